@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// File services on DOS paths (code page 437). Results are 0 or a DOS error
+// code unless said otherwise; a handle is a small non-negative number.
+namespace dos {
+
+constexpr int NO_FILE_HANDLE = -1;
+
+// Opens a regular file for reading. A file of 4 GiB or more, a directory or
+// anything that is not a regular file fails (DOS_ACCESS_DENIED).
+int open_for_reading(std::string_view dos_path, int& handle);
+// Creates a file (mode 0666 less the umask) or empties the existing entry
+// that the name matches, whatever the case it was given in.
+int create_file(std::string_view dos_path, int& handle);
+// Bytes read (0 at the end), or a negative DOS error code.
+int read_file(int handle, void* buffer, unsigned count);
+// Bytes written; a full disk or an error gives a short count.
+int write_file(int handle, const void* buffer, unsigned count);
+int close_file(int handle);
+int delete_file(std::string_view dos_path);
+// Packed DOS time and date of the file's modification, local time.
+int get_file_time(int handle, std::uint16_t& time, std::uint16_t& date);
+int set_file_time(int handle, std::uint16_t time, std::uint16_t date);
+
+}  // namespace dos

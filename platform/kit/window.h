@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Text windows stacked over the screen. Corners are absolute 1-based screen
+// positions and include the frame.
+namespace kit {
+
+struct Window;  // made by make_window, freed by release_window
+
+struct WindowStyle {
+  bool framed = true;
+  bool clear_when_shown = true;
+  bool keep_contents = false;
+  unsigned char window_attribute = 0x07;
+  unsigned char frame_attribute = 0x07;
+  unsigned char header_attribute = 0x07;
+};
+
+// nullptr when the window cannot be had.
+Window* make_window(int x1, int y1, int x2, int y2, const WindowStyle& style, std::string_view header);
+bool show_window(Window* window);
+bool activate_window(Window* window);
+Window* erase_top_window();  // nullptr when the stack is empty
+void release_window(Window* window);
+Window* current_window();
+
+void write_in_window(std::string_view cp437, int row, int column, unsigned char attribute);
+void write_to_window(Window* window, std::string_view cp437, int row, int column, unsigned char attribute);
+// What the program writes to standard output: into the current window's inner
+// area at its text cursor, wrapping and scrolling; without a window, at the
+// screen's cursor.
+void window_output(std::string_view cp437);
+
+// The inner area of a window (1-based screen positions).
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Area inner_area(const Window* window);
+
+}  // namespace kit

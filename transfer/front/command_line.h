@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Start-up, the command line and the dispatch of QX.
+namespace qx {
+
+constexpr std::uint16_t SW_TRANSMIT = 0x01;
+constexpr std::uint16_t SW_RECEIVE = 0x02;
+constexpr std::uint16_t SW_SERVER = 0x04;
+constexpr std::uint16_t SW_ENGLISH = 0x08;
+constexpr std::uint16_t SW_FRENCH = 0x10;
+constexpr std::uint16_t SW_GERMAN = 0x20;
+constexpr std::uint16_t SW_LIST = 0x40;
+
+constexpr std::size_t PC_NAME_SIZE = 160;
+constexpr std::size_t REMOTE_NAME_SIZE = 79;
+
+extern char pc_name[PC_NAME_SIZE];
+extern char remote_name[REMOTE_NAME_SIZE];
+extern std::uint8_t exit_code;
+// The command tail in code page 437: the arguments joined by single blanks.
+extern std::string command_tail;
+
+std::uint16_t scan_switches(const char* letters);
+int split_arguments(unsigned allowed, char* first, char* second = nullptr);
+[[noreturn]] void usage_exit();
+// Ends the program with code: restores the terminal, releases the port.
+[[noreturn]] void end_program(int code);
+
+int main_sequence();
+
+}  // namespace qx

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// The reliable block exchange, the failure escape and connection control.
+namespace qx {
+
+constexpr int OUTCOME_DONE = 1;
+constexpr int OUTCOME_QUIET = 2;
+constexpr int OUTCOME_BAD_NAME = 6;
+constexpr int OUTCOME_COMMS = 7;
+constexpr int OUTCOME_NO_OPEN = 8;
+constexpr int OUTCOME_NO_CREATE = 9;
+constexpr int OUTCOME_DISK_FULL = 10;
+
+constexpr int DIR_SEND = 2;
+constexpr int DIR_RECEIVE = 3;
+
+constexpr std::uint16_t BLOCK_LIMIT_MAX = 28672;
+constexpr int NO_HANDLE = -1;
+
+extern std::uint8_t transfer_buffer[BLOCK_LIMIT_MAX];
+extern std::uint8_t* block_buffer;
+extern std::uint16_t block_limit;
+extern int transfer_handle;
+extern bool user_aborted;
+
+// Returns once the block has passed (for a receive: the number of data bytes
+// that arrived); every other end is the failure escape.
+std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction);
+void send_block(const std::uint8_t* buffer, std::size_t length);
+std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
+void poll_escape_key();
+
+// The failure escape. set_fail_point arms the one fail point and runs the
+// operation: 0 when it returns normally, else the outcome that fail carried
+// (fail(0) arrives as 1). No abandoned call continues.
+int set_fail_point(const std::function<void()>& operation);
+[[noreturn]] void fail(int code);
+
+bool connection_open();
+void connection_close();
+void clamp_block_limit(std::uint16_t size);
+
+}  // namespace qx

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+// Bytes over the printer port with the interlocked clock handshake.
+namespace qx {
+
+constexpr std::uint32_t EDGE_TIMEOUT_TICKS = 9;
+constexpr std::uint32_t TURNAROUND_TICKS = 2;
+constexpr std::uint32_t BACKOFF_TICKS = 9;
+
+// Thrown by the waits when the peer does not follow in time; link_call
+// catches it and classifies it by the step in progress.
+struct LineTimeout {};
+
+void put_lines(int data, int clock);
+std::uint8_t read_peer_lines();
+std::uint8_t await_peer_clock(int level);
+void delay_ticks(std::uint32_t n);
+void line_send_byte(std::uint8_t value);
+std::uint8_t line_receive_byte();
+
+}  // namespace qx
