@@ -1,0 +1,137 @@
+#include "transfer/protocol/server.h"
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_find.h"
+#include "transfer/front/console_output.h"
+#include "transfer/link/exchange.h"
+#include "transfer/protocol/commands.h"
+#include "transfer/protocol/data_phase.h"
+#include "transfer/protocol/file_entry.h"
+#include "transfer/protocol/messages.h"
+
+namespace qx {
+namespace {
+
+// A request as received: its bytes, how many of them arrived, and the name
+// it carries once accepted.
+struct Request {
+  std::uint8_t bytes[REQUEST_CAPACITY] = {};
+  std::size_t length = 0;
+  char name[NAME_FIELD_SIZE] = {};
+};
+
+// Takes the block size and the name of a request whose name field starts at
+// name_at. A request cut short before its name has ended, or stating a block
+// size of 0, makes no sense: a communications error.
+void accept_request(Request& request, std::size_t name_at) {
+  std::string_view name;
+  if (request.length <= name_at ||
+      !read_name_field(request.bytes + name_at, request.length - name_at, name)) {
+    fail(OUTCOME_COMMS);
+  }
+  agree_block_size(read_word(request.bytes + AT_BLOCK_SIZE));
+  name.copy(request.name, name.size());
+  request.name[name.size()] = 0;
+}
+
+void send_reply(const FileReply& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
+void send_reply(const ShortMessage& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
+
+// The handheld fetches a PC file. false when there is none (and nothing
+// more happens for this request).
+bool serve_fetch(const char* name) {
+  FileFacts facts;
+  if (!find_pc_file(name, facts)) {
+    send_reply(make_file_reply(ST_ABSENT, block_limit, FileFacts{}));
+    return false;
+  }
+  send_reply(make_file_reply(ST_EXISTS, block_limit, facts));
+  show_status(MSG_TRANSMITTING);
+  write_text(name);
+  const int outcome = send_file_data(name, facts.size);
+  if (outcome != 0) fail(outcome);
+  return true;
+}
+
+// The handheld stores a file on the PC. false when it declined to overwrite.
+bool serve_store(const Request& request) {
+  const char* name = request.name;
+  FileFacts existing;
+  if (find_pc_file(name, existing)) {
+    send_reply(make_short_message(ST_EXISTS, block_limit));
+    ShortMessage answer;
+    if (receive_block(answer.bytes.data(), answer.bytes.size()) == 0 || answer.bytes[AT_CODE] != ANS_PROCEED) {
+      return false;
+    }
+  } else {
+    send_reply(make_short_message(ST_ABSENT, block_limit));
+  }
+  show_status(MSG_RECEIVING);
+  write_text(name);
+  const int outcome = receive_file_data(read_file_facts(request.bytes), name);
+  if (outcome != 0) fail(outcome);
+  return true;
+}
+
+// The names of the ordinary PC files matching pattern, in the order of the
+// search, as many as fit within block_limit.
+std::size_t build_name_list(const char* pattern) {
+  std::size_t length = start_name_list(block_buffer);
+  dos::FindData found;
+  for (int result = dos::find_first(pattern, 0, found); result == 0; result = dos::find_next(found)) {
+    if (!add_listed_name(block_buffer, length, block_limit, found.name)) break;
+  }
+  return length;
+}
+
+}  // namespace
+
+void serve_requests() {
+  Request request;
+  for (;;) {
+    show_status(MSG_WAITING);
+    request.length = receive_block(request.bytes, sizeof request.bytes);
+    if (request.length == 0) continue;
+    switch (request.bytes[AT_CODE]) {
+      case REQ_FETCH:
+        accept_request(request, AT_NAME);
+        if (serve_fetch(request.name)) return;
+        break;
+      case REQ_STORE:
+        accept_request(request, AT_STORE_NAME);
+        if (serve_store(request)) return;
+        break;
+      case REQ_QUIT:
+        fail(OUTCOME_QUIET);
+      case REQ_LIST:
+        accept_request(request, AT_NAME);
+        send_block(block_buffer, build_name_list(request.name));
+        break;
+      default:
+        break;  // not a request: nothing goes back
+    }
+  }
+}
+
+void server_entry() {
+  connection_open();
+  for (;;) {
+    const int outcome = set_fail_point(serve_requests);
+    if (transfer_handle != NO_HANDLE) {
+      dos::close_file(transfer_handle);
+      transfer_handle = NO_HANDLE;
+    }
+    if (outcome == OUTCOME_QUIET) return;
+    report_outcome(outcome);
+    if (outcome > OUTCOME_QUIET) new_line();
+  }
+}
+
+void server_command() {
+  block_limit = BLOCK_LIMIT_MAX;
+  block_buffer = transfer_buffer;
+  server_entry();
+  new_line();
+}
+
+}  // namespace qx
