@@ -1,0 +1,65 @@
+#include "platform/port/ppdev_port.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/port/port_error.h"
+
+namespace port {
+namespace {
+
+std::string remedy_for(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "load the modules parport_pc and ppdev (sudo modprobe -a parport_pc ppdev) and check the device name";
+    case EACCES:
+    case EPERM:
+      return "make the user a member of group lp (sudo usermod -aG lp $USER, then log in again)";
+    case EBUSY:
+      return "end the program that holds the port (a printer daemon, say) and try again";
+    default:
+      return "use a ppdev device such as /dev/parport0 (modules parport_pc and ppdev, membership of group lp)";
+  }
+}
+
+[[noreturn]] void refuse(const std::string& device, const char* action, int error) {
+  throw PortError("QX: printer port " + device + ": cannot " + action + ": " + std::strerror(error) + "; " +
+                  remedy_for(error));
+}
+
+}  // namespace
+
+PpdevPort::PpdevPort(const std::string& device) {
+  fd_ = open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) refuse(device, "open it", errno);
+  if (ioctl(fd_, PPCLAIM) != 0) {
+    const int error = errno;
+    close(fd_);
+    // A file that is no ppdev device answers the claim with ENOTTY.
+    refuse(device, "claim it", error == ENOTTY ? ENODEV : error);
+  }
+}
+
+PpdevPort::~PpdevPort() {
+  ioctl(fd_, PPRELEASE);
+  close(fd_);
+}
+
+// The port's own error indications play no part in the link, so the ioctl
+// results are not looked at once the port is claimed.
+void PpdevPort::write_data(std::uint8_t value) { ioctl(fd_, PPWDATA, &value); }
+
+std::uint8_t PpdevPort::read_status() {
+  std::uint8_t status = 0;
+  ioctl(fd_, PPRSTATUS, &status);
+  return status;
+}
+
+}  // namespace port

@@ -1,0 +1,37 @@
+// The shared link state and the frame around every link operation.
+#include "platform/dos/dos_files.h"
+#include "transfer/front/console_output.h"
+#include "transfer/front/messages.h"
+#include "transfer/link/exchange.h"
+#include "transfer/link/link_call.h"
+
+namespace qx {
+
+std::uint8_t transfer_buffer[BLOCK_LIMIT_MAX];
+std::uint8_t* block_buffer = transfer_buffer;
+std::uint16_t block_limit = BLOCK_LIMIT_MAX;
+int transfer_handle = NO_HANDLE;
+bool user_aborted = false;
+
+bool connection_open() {
+  transfer_handle = NO_HANDLE;
+  link_open();
+  clear_line();
+  print_message(MSG_WAITING);
+  return true;
+}
+
+void connection_close() {
+  link_close();
+  clear_line();
+  if (transfer_handle != NO_HANDLE) {
+    dos::close_file(transfer_handle);
+    transfer_handle = NO_HANDLE;
+  }
+}
+
+void clamp_block_limit(std::uint16_t size) {
+  if (size < block_limit) block_limit = size;
+}
+
+}  // namespace qx

@@ -1,0 +1,49 @@
+// The reliable exchange: a block is tried until it passes, Esc is looked for
+// before every attempt, and what no retry can cure leaves by the failure
+// escape.
+#include "transfer/link/exchange.h"
+
+#include "platform/dos/keyboard.h"
+#include "transfer/link/link_call.h"
+
+namespace qx {
+
+std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
+  for (;;) {
+    poll_escape_key();
+    std::size_t received = 0;
+    const int result = direction == DIR_SEND ? link_send(buffer, length) : link_receive(buffer, length, &received);
+    switch (result) {
+      case LINK_OK:
+        return direction == DIR_SEND ? length : received;
+      case LINK_NO_SYNC:
+      case LINK_BAD_BLOCK:
+        break;
+      case LINK_TIMEOUT:
+        link_pause();
+        break;
+      default:
+        fail(OUTCOME_COMMS);
+    }
+  }
+}
+
+// exchange only reads the buffer when it sends.
+void send_block(const std::uint8_t* buffer, std::size_t length) {
+  exchange(const_cast<std::uint8_t*>(buffer), length, DIR_SEND);
+}
+
+std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity) {
+  return exchange(buffer, capacity, DIR_RECEIVE);
+}
+
+void poll_escape_key() {
+  if (!dos::key_waiting()) return;
+  const dos::Key key = dos::read_key();
+  if (key.extended || key.code != dos::KEY_ESC) return;  // consumed and lost
+  while (dos::key_waiting()) dos::read_key();
+  user_aborted = true;
+  fail(OUTCOME_QUIET);
+}
+
+}  // namespace qx

@@ -1,0 +1,82 @@
+// The line discipline: every bit rides on one edge of the sender's clock, and
+// the next bit waits until the receiver has followed that edge.
+#include "transfer/link/line.h"
+
+#include "platform/dos/clock.h"
+#include "platform/port/port.h"
+
+namespace qx {
+namespace {
+
+constexpr std::uint8_t PEER_DATA = 0x10;   // Select
+constexpr std::uint8_t PEER_CLOCK = 0x20;  // Paper End
+
+// Whether the last byte the PC took part in was one it received. Its last
+// edge was then a follow of the peer's last edge, and a peer that has not
+// seen that follow yet would miss it if the PC's next edge came at once.
+bool last_byte_received = false;
+
+int peer_clock(std::uint8_t status) { return (status & PEER_CLOCK) != 0 ? 1 : 0; }
+int peer_data(std::uint8_t status) { return (status & PEER_DATA) != 0 ? 1 : 0; }
+
+// Holds the PC's lines for TURNAROUND_TICKS when it is about to lead after
+// following.
+void turn_around() {
+  if (last_byte_received) delay_ticks(TURNAROUND_TICKS);
+}
+
+}  // namespace
+
+void put_lines(int data, int clock) { port::current_port().write_data(static_cast<std::uint8_t>(data + 2 * clock)); }
+
+std::uint8_t read_peer_lines() { return port::current_port().read_status(); }
+
+std::uint8_t await_peer_clock(int level) {
+  std::uint8_t status = read_peer_lines();
+  if (peer_clock(status) == level) return status;
+  dos::Clock& ticks = dos::clock();
+  const std::uint32_t start = ticks.ticks();
+  for (unsigned round = 0;; ++round) {
+    status = read_peer_lines();
+    if (peer_clock(status) == level) return status;
+    // Elapsed ticks in 32 bits, so that the count's wrap does not lengthen a wait.
+    if (ticks.ticks() - start >= EDGE_TIMEOUT_TICKS) throw LineTimeout{};
+    ticks.idle(round);
+  }
+}
+
+void delay_ticks(std::uint32_t n) {
+  dos::Clock& ticks = dos::clock();
+  ticks.sleep_until(ticks.ticks() + n);
+  // Between bytes the lines stood still all that time: a turnaround is made.
+  last_byte_received = false;
+}
+
+void line_send_byte(std::uint8_t value) {
+  turn_around();
+  last_byte_received = false;
+  for (int shift = 7; shift > 0; shift -= 2) {
+    const int first = (value >> shift) & 1;
+    put_lines(first, 1);
+    put_lines(first, 0);
+    await_peer_clock(0);
+    const int second = (value >> (shift - 1)) & 1;
+    put_lines(second, 0);
+    put_lines(second, 1);
+    await_peer_clock(1);
+  }
+}
+
+std::uint8_t line_receive_byte() {
+  last_byte_received = true;
+  int value = 0;
+  for (int pair = 0; pair < 4; ++pair) {
+    value = value << 1 | peer_data(await_peer_clock(0));
+    put_lines(0, 0);
+    value = value << 1 | peer_data(await_peer_clock(1));
+    put_lines(0, 1);
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace qx

@@ -1,0 +1,116 @@
+// Framed blocks: the receiver opens with SYNC_READY, the sender answers
+// SYNC_REPLY and sends the length, the data and the checksum, and the
+// receiver acknowledges with the checksum it got.
+#include "transfer/link/link_call.h"
+
+#include "transfer/link/line.h"
+
+namespace qx {
+namespace {
+
+constexpr std::size_t MAX_BLOCK_LENGTH = 0xFFFF;
+
+// Each operation notes what a line timeout means for the step it is in.
+int send_operation(const std::uint8_t* buffer, std::size_t length) {
+  if (length > MAX_BLOCK_LENGTH) return LINK_TOO_LONG;  // its length cannot be framed
+  int if_cut_off = LINK_NO_SYNC;
+  try {
+    const std::uint8_t sync = line_receive_byte();
+    delay_ticks(TURNAROUND_TICKS);
+    if (sync != SYNC_READY) {
+      delay_ticks(BACKOFF_TICKS);
+      return LINK_NO_SYNC;
+    }
+    line_send_byte(SYNC_REPLY);
+    if_cut_off = LINK_TIMEOUT;
+    const auto low = static_cast<std::uint8_t>(length & 0xFF);
+    const auto high = static_cast<std::uint8_t>(length >> 8);
+    std::uint8_t sum = static_cast<std::uint8_t>(low + high);
+    line_send_byte(low);
+    line_send_byte(high);
+    for (std::size_t i = 0; i < length; ++i) {
+      line_send_byte(buffer[i]);
+      sum = static_cast<std::uint8_t>(sum + buffer[i]);
+    }
+    line_send_byte(static_cast<std::uint8_t>(-sum));
+    if_cut_off = LINK_BAD_BLOCK;
+    line_receive_byte();  // the acknowledgement: any value will do
+    return LINK_OK;
+  } catch (const LineTimeout&) {
+    return if_cut_off;
+  }
+}
+
+int receive_operation(std::uint8_t* buffer, std::size_t capacity, std::size_t* received) {
+  int if_cut_off = LINK_NO_SYNC;
+  try {
+    line_send_byte(SYNC_READY);
+    if (line_receive_byte() != SYNC_REPLY) {
+      delay_ticks(BACKOFF_TICKS);
+      return LINK_NO_SYNC;
+    }
+    if_cut_off = LINK_TIMEOUT;
+    const std::uint8_t low = line_receive_byte();
+    const std::uint8_t high = line_receive_byte();
+    std::uint8_t sum = static_cast<std::uint8_t>(low + high);
+    const std::size_t length = static_cast<std::size_t>(high) << 8 | low;
+    if (capacity < length) return LINK_TOO_LONG;
+    for (std::size_t i = 0; i < length; ++i) {
+      buffer[i] = line_receive_byte();
+      sum = static_cast<std::uint8_t>(sum + buffer[i]);
+    }
+    const std::uint8_t checksum = line_receive_byte();
+    sum = static_cast<std::uint8_t>(sum + checksum);
+    if (sum != 0) {
+      delay_ticks(BACKOFF_TICKS);
+      return LINK_BAD_BLOCK;
+    }
+    delay_ticks(TURNAROUND_TICKS);
+    line_send_byte(checksum);
+    if (received != nullptr) *received = length;
+    return LINK_OK;
+  } catch (const LineTimeout&) {
+    return if_cut_off;
+  }
+}
+
+}  // namespace
+
+int link_call(std::uint16_t operation, std::uint8_t* buffer, std::size_t length, std::size_t* received) {
+  int result = LINK_OK;
+  switch (operation & 0xFF) {
+    case LINK_SEND & 0xFF:
+      result = send_operation(buffer, length);
+      break;
+    case LINK_RECEIVE & 0xFF:
+      result = receive_operation(buffer, length, received);
+      break;
+    case LINK_OPEN & 0xFF:
+    case LINK_CLOSE & 0xFF:
+      break;
+    case LINK_PAUSE & 0xFF:
+      delay_ticks(BACKOFF_TICKS);
+      break;
+    default:
+      result = LINK_BAD_OPERATION;
+      break;
+  }
+  // The end step of every way out: the PC's clock high, its data low.
+  put_lines(0, 1);
+  return result;
+}
+
+// link_call writes into the buffer only when it receives.
+int link_send(const std::uint8_t* buffer, std::size_t length) {
+  return link_call(LINK_SEND, const_cast<std::uint8_t*>(buffer), length);
+}
+
+int link_receive(std::uint8_t* buffer, std::size_t capacity, std::size_t* received) {
+  return link_call(LINK_RECEIVE, buffer, capacity, received);
+}
+
+void link_open() { link_call(LINK_OPEN, nullptr, 0); }
+void link_close() { link_call(LINK_CLOSE, nullptr, 0); }
+void link_pause() { link_call(LINK_PAUSE, nullptr, 0); }
+
+}  // namespace qx
