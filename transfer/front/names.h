@@ -16,6 +16,9 @@ struct NameSpec {
   char* full = nullptr;
   std::size_t capacity = 0;  // bytes of the buffer, NUL included
   std::size_t name_part = 0;
+  // false when the prepared name passes MAX_NAME_CHARS characters or its
+  // buffer has no room for the "*.*" or "\*.*" it needs; it is then unusable.
+  bool fits = true;
 };
 
 extern NameSpec pc_side;      // over pc_name

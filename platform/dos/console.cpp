@@ -1,0 +1,40 @@
+// Standard output as DOS handle 1. Each text goes out at once with write(),
+// so that it stays in order with the menu line on the terminal and with the
+// reads of keys.
+#include "platform/dos/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/cp437.h"
+
+namespace dos {
+namespace {
+
+std::string* capture_sink = nullptr;
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to write to: the text is lost, as on DOS
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+void console_write(std::string_view cp437) {
+  if (capture_sink != nullptr) {
+    capture_sink->append(cp437);
+    return;
+  }
+  write_all(STDOUT_FILENO, cp437_to_utf8(cp437));
+}
+
+bool console_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+void console_capture(std::string* sink) { capture_sink = sink; }
+
+}  // namespace dos

@@ -1,0 +1,195 @@
+// Keys from standard input. On a terminal, keys arrive in non-canonical mode
+// and escape sequences become extended keys; anywhere else the bytes are the
+// keys. UTF-8 becomes code page 437 in both cases.
+#include "platform/dos/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "platform/dos/cp437.h"
+#include "platform/dos/key_sequences.h"
+#include "platform/dos/terminal_modes.h"
+
+namespace dos {
+namespace {
+
+// How long the rest of an escape sequence or of a UTF-8 character may take
+// to follow its first byte; a lone Esc is known only when nothing follows.
+constexpr int SEQUENCE_WAIT_MS = 50;
+constexpr std::size_t LONGEST_SEQUENCE = 16;
+
+class StdinKeyboard : public Keyboard {
+ public:
+  Key read_key() override;
+  bool key_waiting() override;
+  void read_line(char* buffer, int max_chars) override;
+
+ private:
+  // Reads what standard input holds into pending; waits up to timeout_ms
+  // (-1: without limit). False when nothing came.
+  bool fill(int timeout_ms);
+  bool next_byte(unsigned char& byte, int timeout_ms);
+  Key finish_escape();
+  unsigned char finish_utf8(unsigned char lead);
+  bool take_pending_line(std::string& line);
+
+  std::deque<unsigned char> pending_;
+  bool at_end_ = false;
+};
+
+bool StdinKeyboard::fill(int timeout_ms) {
+  if (at_end_) return false;
+  struct pollfd p {STDIN_FILENO, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&p, 1, timeout_ms);
+  while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  unsigned char chunk[256];
+  ssize_t n;
+  do n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    at_end_ = true;  // end of file, or a terminal that hung up
+    return false;
+  }
+  pending_.insert(pending_.end(), chunk, chunk + n);
+  return true;
+}
+
+bool StdinKeyboard::next_byte(unsigned char& byte, int timeout_ms) {
+  if (pending_.empty() && !fill(timeout_ms)) return false;
+  byte = pending_.front();
+  pending_.pop_front();
+  return true;
+}
+
+Key StdinKeyboard::finish_escape() {
+  unsigned char byte;
+  if (pending_.empty() && !fill(SEQUENCE_WAIT_MS)) return {KEY_ESC, false};
+  byte = pending_.front();
+  if (byte != '[' && byte != 'O') return {KEY_ESC, false};  // the next key stays
+  std::string sequence;
+  while (!escape_sequence_done(sequence) && sequence.size() < LONGEST_SEQUENCE &&
+         next_byte(byte, SEQUENCE_WAIT_MS))
+    sequence += static_cast<char>(byte);
+  return {extended_code(sequence), true};
+}
+
+unsigned char StdinKeyboard::finish_utf8(unsigned char lead) {
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  std::string bytes(1, static_cast<char>(lead));
+  unsigned char byte;
+  while (bytes.size() < length) {
+    if (pending_.empty() && !fill(SEQUENCE_WAIT_MS)) break;
+    byte = pending_.front();
+    if ((byte & 0xC0) != 0x80) break;  // not a continuation: the next key
+    pending_.pop_front();
+    bytes += static_cast<char>(byte);
+  }
+  std::string cp437 = utf8_to_cp437(bytes);
+  return cp437.size() == 1 ? static_cast<unsigned char>(cp437[0]) : '_';
+}
+
+Key StdinKeyboard::read_key() {
+  set_terminal_mode(TerminalMode::key_wait);
+  unsigned char byte = 0;
+  bool got = next_byte(byte, -1);
+  Key key{byte, false};
+  if (!got)
+    key = {KEY_ESC, false};
+  else if (byte == KEY_ESC && terminal_active())
+    key = finish_escape();
+  else if (byte >= 0x80)
+    key = {finish_utf8(byte), false};
+  set_terminal_mode(TerminalMode::keys);
+  return key;
+}
+
+bool StdinKeyboard::key_waiting() { return !pending_.empty() || fill(0); }
+
+// A line typed ahead of the question, complete with its line end.
+bool StdinKeyboard::take_pending_line(std::string& line) {
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (pending_[i] == '\r' || pending_[i] == '\n') {
+      line.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void StdinKeyboard::read_line(char* buffer, int max_chars) {
+  std::string line;
+  if (terminal_active()) {
+    while (fill(0)) {
+    }
+    if (!take_pending_line(line)) {
+      // The terminal edits and echoes the line; one read returns all of it.
+      line.assign(pending_.begin(), pending_.end());
+      pending_.clear();
+      set_terminal_mode(TerminalMode::line);
+      char chunk[4096];
+      ssize_t n;
+      do n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      while (n < 0 && errno == EINTR);
+      set_terminal_mode(TerminalMode::keys);
+      if (n > 0) line.append(chunk, static_cast<std::size_t>(n));
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    }
+  } else {
+    while (!take_pending_line(line)) {
+      if (!fill(-1)) {  // the last line may lack its line end
+        line.assign(pending_.begin(), pending_.end());
+        pending_.clear();
+        break;
+      }
+    }
+  }
+  std::string cp437 = utf8_to_cp437(line);
+  std::size_t kept = std::min(cp437.size(), static_cast<std::size_t>(max_chars < 0 ? 0 : max_chars));
+  std::memcpy(buffer, cp437.data(), kept);
+  buffer[kept] = '\0';
+}
+
+StdinKeyboard standard_input;
+Keyboard* keyboard_in_force = &standard_input;
+
+}  // namespace
+
+Keyboard& keyboard() { return *keyboard_in_force; }
+
+void set_keyboard(Keyboard* replacement) {
+  keyboard_in_force = replacement != nullptr ? replacement : &standard_input;
+}
+
+ScriptedKeyboard::ScriptedKeyboard(std::string_view keys) : keys_(keys) {}
+
+Key ScriptedKeyboard::read_key() {
+  if (next_ >= keys_.size()) return {KEY_ESC, false};
+  auto byte = static_cast<unsigned char>(keys_[next_++]);
+  if (byte != 0) return {byte, false};
+  if (next_ >= keys_.size()) return {KEY_ESC, false};
+  return {static_cast<unsigned char>(keys_[next_++]), true};
+}
+
+bool ScriptedKeyboard::key_waiting() { return next_ < keys_.size(); }
+
+// A line is the bytes up to the next CR or LF (code page 437 already).
+void ScriptedKeyboard::read_line(char* buffer, int max_chars) {
+  std::size_t end = keys_.find_first_of("\r\n", next_);
+  if (end == std::string_view::npos) end = keys_.size();
+  std::string_view line = keys_.substr(next_, end - next_);
+  next_ = end < keys_.size() ? end + 1 : end;
+  std::size_t kept = std::min(line.size(), static_cast<std::size_t>(max_chars < 0 ? 0 : max_chars));
+  std::memcpy(buffer, line.data(), kept);
+  buffer[kept] = '\0';
+}
+
+}  // namespace dos

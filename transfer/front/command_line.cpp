@@ -1,0 +1,91 @@
+// The command tail: switch groups cut out of it, the rest split into names.
+#include "transfer/front/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/fold_upper.h"
+#include "platform/dos/terminal.h"
+#include "transfer/front/console_output.h"
+#include "transfer/front/messages.h"
+#include "transfer/front/names.h"
+
+namespace qx {
+
+char pc_name[PC_NAME_SIZE] = {};
+char remote_name[REMOTE_NAME_SIZE] = {};
+std::uint8_t exit_code = 0;
+std::string command_tail;
+
+namespace {
+
+bool ends_group(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool separates(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::uint16_t scan_switches(const char* letters) {
+  std::uint16_t switches = 0;
+  std::size_t at = 0;
+  while ((at = command_tail.find('/', at)) != std::string::npos) {
+    std::size_t end = at;
+    while (end < command_tail.size() && !ends_group(command_tail[end])) {
+      char c = command_tail[end++];
+      if (c == '/') continue;
+      auto folded = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(c)));
+      const char* hit = folded != '\0' ? std::strchr(letters, folded) : nullptr;
+      if (hit != nullptr) {
+        switches = static_cast<std::uint16_t>(switches | (1u << (hit - letters)));
+        continue;
+      }
+      if (folded != '?') {
+        print_message(MSG_BAD_SWITCH);
+        write_text(std::string(1, folded));
+      }
+      usage_exit();
+    }
+    command_tail.erase(at, end - at);
+  }
+  return switches;
+}
+
+int split_arguments(unsigned allowed, char* first, char* second) {
+  int count = 0;
+  bool count_wrong = false;
+  std::size_t at = 0;
+  for (;;) {
+    while (at < command_tail.size() && separates(command_tail[at])) ++at;
+    if (at == command_tail.size()) break;
+    std::size_t end = at;
+    while (end < command_tail.size() && !separates(command_tail[end])) ++end;
+    ++count;
+    char* into = count == 1 && (allowed & 6) != 0 ? first : count == 2 && (allowed & 4) != 0 ? second : nullptr;
+    if (into == nullptr) {
+      count_wrong = true;
+      break;
+    }
+    std::size_t length = std::min(end - at, MAX_NAME_CHARS);
+    std::memcpy(into, command_tail.data() + at, length);
+    into[length] = '\0';
+    at = end;
+  }
+  if (count_wrong || (allowed & (1u << count)) == 0) {
+    print_message(MSG_ARG_COUNT);
+    usage_exit();
+  }
+  return count;
+}
+
+void usage_exit() {
+  new_line();
+  print_message(MSG_USAGE);
+  end_program(255);
+}
+
+void end_program(int code) {
+  dos::terminal_restore();
+  std::exit(code);
+}
+
+}  // namespace qx

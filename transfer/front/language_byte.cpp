@@ -1,0 +1,108 @@
+// The language lives in the program file: a marker followed by the
+// default-language byte, kept in the program's data. Since the program runs
+// from that file, the byte in memory is the file's byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/dos_view.h"
+#include "transfer/front/language_byte.h"
+#include "transfer/front/messages.h"
+
+namespace qx {
+namespace {
+
+// volatile keeps the record in the data as written: the marker is found in
+// the file only here, and the byte is read from memory at every start.
+volatile unsigned char language_record[] = {
+    0xB0, 0xDB, 'Q', 'X', '-', 'L', 'A', 'N', 'G', 'U', 'A', 'G', 'E', 0xDB, 0xB0, 0xF0,
+    LANG_GERMAN,
+};
+constexpr std::size_t MARKER_LENGTH = sizeof language_record - 1;
+
+bool read_whole(int fd, std::string& content) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool write_whole(int fd, const std::string& content) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the changed program beside the old one and renames it into place:
+// a running program cannot be opened for writing, and a crash must never
+// leave a torn program file behind.
+bool replace_file(const std::string& target, const struct stat& old, const std::string& content) {
+  std::string folder = target.substr(0, target.rfind('/') + 1);
+  std::string temporary = folder + ".QX.COM.XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Only root may give the file away; the new file stays the writer's.
+  }
+  bool written = ::fchmod(fd, old.st_mode & 07777) == 0 && write_whole(fd, content) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+MessageId rewrite_language_byte(std::uint8_t new_language) {
+  dos::ResolvedPath where;
+  if (dos::resolve_dos_path("QX.COM", where) != 0 || !where.exists) return MSG_LANG_NOT_HERE;
+  // A link named QX.COM changes the program it leads to, as writing through
+  // it would.
+  char* real = ::realpath(where.linux_path.c_str(), nullptr);
+  if (real == nullptr) return errno == ENOENT ? MSG_LANG_NOT_HERE : MSG_LANG_PROTECTED;
+  std::string target(real);
+  std::free(real);
+
+  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return MSG_LANG_PROTECTED;
+  struct stat old {};
+  std::string content;
+  // The mode bits decide, not access(): root may write anything.
+  bool readable = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0222) != 0 &&
+                  read_whole(fd, content);
+  ::close(fd);
+  if (!readable) return MSG_LANG_PROTECTED;
+
+  std::size_t at = content.find(language_marker());
+  if (at == std::string::npos) return MSG_LANG_PROTECTED;  // not this program
+  content[at + MARKER_LENGTH] = static_cast<char>(new_language);
+  return replace_file(target, old, content) ? MSG_LANG_INSTALLED : MSG_LANG_PROTECTED;
+}
+
+}  // namespace
+
+std::string language_marker() {
+  std::string marker;
+  for (std::size_t i = 0; i < MARKER_LENGTH; ++i) marker += static_cast<char>(language_record[i]);
+  return marker;
+}
+
+void load_language() { language = language_record[MARKER_LENGTH]; }
+
+void change_language(std::uint8_t new_language) {
+  language = new_language;
+  print_message(rewrite_language_byte(new_language));
+}
+
+}  // namespace qx

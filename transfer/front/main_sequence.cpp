@@ -1,0 +1,53 @@
+// From the switches to the one operation of this start, or the menu.
+#include <bit>
+#include <cstring>
+
+#include "transfer/front/command_line.h"
+#include "transfer/front/menu.h"
+#include "transfer/front/messages.h"
+#include "transfer/protocol/commands.h"
+
+namespace qx {
+namespace {
+
+[[noreturn]] void illegal_combination() {
+  print_message(MSG_ILLEGAL_SWITCHES);
+  usage_exit();
+}
+
+void change_language_by_switch(std::uint16_t switches) {
+  std::uint16_t languages = switches & (SW_ENGLISH | SW_FRENCH | SW_GERMAN);
+  if (languages == 0) return;
+  if (std::popcount(languages) > 1) illegal_combination();
+  change_language(languages == SW_ENGLISH ? LANG_ENGLISH : languages == SW_FRENCH ? LANG_FRENCH : LANG_GERMAN);
+}
+
+}  // namespace
+
+int main_sequence() {
+  std::uint16_t switches = scan_switches("TRSEFDL");
+  change_language_by_switch(switches);
+  if (switches & SW_SERVER) {
+    if (switches & (SW_TRANSMIT | SW_RECEIVE | SW_LIST)) illegal_combination();
+    split_arguments(1, nullptr);
+    server_command();
+  } else if (switches & SW_LIST) {
+    if (switches & (SW_TRANSMIT | SW_RECEIVE)) illegal_combination();
+    split_arguments(2, pc_name);
+    list_command();
+  } else if (switches & SW_TRANSMIT) {
+    if (switches & SW_RECEIVE) illegal_combination();
+    std::strcpy(remote_name, "*.*");
+    split_arguments(6, pc_name, remote_name);
+    send_command();
+  } else if (switches & SW_RECEIVE) {
+    std::strcpy(pc_name, "*.*");
+    split_arguments(6, remote_name, pc_name);
+    fetch_command();
+  } else {
+    run_menu();
+  }
+  return exit_code;
+}
+
+}  // namespace qx

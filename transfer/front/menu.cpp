@@ -1,0 +1,115 @@
+// The one-key menu: the first letters of the menu words choose an operation,
+// the names come from the command tail once and from prompts after that.
+#include "transfer/front/menu.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/dos/fold_upper.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/video.h"
+#include "transfer/front/command_line.h"
+#include "transfer/front/console_output.h"
+#include "transfer/front/messages.h"
+#include "transfer/front/names.h"
+#include "transfer/protocol/commands.h"
+
+namespace qx {
+namespace {
+
+constexpr unsigned char KEY_LETTER = 0x70;
+constexpr unsigned char OTHER_LETTER = 0x07;
+
+enum Choice { TRANSMIT, RECEIVE, SERVER, LIST, QUIT, LEAVE };
+
+std::string_view text_of(MessageId id) {
+  const char* text = message_text(id);
+  return text != nullptr ? text : "";
+}
+
+Choice await_choice() {
+  std::string_view keys = text_of(MSG_MENU_KEYS);
+  for (;;) {
+    dos::Key key = dos::read_key();
+    if (key.extended) continue;
+    if (key.code == dos::KEY_ESC || key.code == dos::KEY_CTRL_C) return LEAVE;
+    std::size_t at = keys.find(static_cast<char>(dos::fold_upper(key.code)));
+    if (at != std::string_view::npos) return static_cast<Choice>(at);
+  }
+}
+
+// Asks for a name; false when the answer is empty.
+bool ask_name(MessageId prompt, char* buffer) {
+  print_message(prompt);
+  dos::read_line(buffer, MAX_NAME_CHARS);
+  new_line();
+  return buffer[0] != '\0';
+}
+
+// Runs the operation chosen; an empty source name cancels it.
+void run_choice(Choice choice) {
+  switch (choice) {
+    case LIST:
+      if (split_arguments(3, pc_name) == 0 && !ask_name(MSG_ASK_LIST, pc_name)) return;
+      list_command();
+      break;
+    case SERVER:
+      server_command();
+      return;  // the command tail stays for a later choice
+    case RECEIVE:
+      std::strcpy(pc_name, "*.*");
+      if (split_arguments(7, remote_name, pc_name) == 0) {
+        if (!ask_name(MSG_ASK_FETCH_SOURCE, remote_name)) return;
+        ask_name(MSG_ASK_FETCH_DEST, pc_name);
+      }
+      fetch_command();
+      break;
+    case TRANSMIT:
+      std::strcpy(remote_name, "*.*");
+      if (split_arguments(7, pc_name, remote_name) == 0) {
+        if (!ask_name(MSG_ASK_SEND_SOURCE, pc_name)) return;
+        ask_name(MSG_ASK_SEND_DEST, remote_name);
+      }
+      send_command();
+      break;
+    case QUIT:
+    case LEAVE:
+      return;
+  }
+  command_tail.clear();
+}
+
+}  // namespace
+
+void run_menu() {
+  print_message(MSG_MENU_HELP);
+  for (;;) {
+    put_highlighted(message_text(MSG_MENU_LINE));
+    hide_cursor();
+    Choice choice = await_choice();
+    restore_cursor();
+    new_line();
+    if (choice == LEAVE || choice == QUIT) return;
+    run_choice(choice);
+  }
+}
+
+void put_highlighted(const char* text) {
+  bool key_letter = true;
+  for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
+    auto ch = static_cast<unsigned char>(*c);
+    if (ch <= 32) {
+      dos::video_teletype(ch);
+      key_letter = true;
+      continue;
+    }
+    dos::video_put_char(ch, key_letter ? KEY_LETTER : OTHER_LETTER);
+    key_letter = false;
+  }
+}
+
+void hide_cursor() { dos::video_hide_cursor(); }
+
+void restore_cursor() { dos::video_restore_cursor(); }
+
+}  // namespace qx

@@ -1,0 +1,84 @@
+// Preparing PC and handheld names, and the walk over the PC files that match.
+#include "transfer/front/names.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos_codes.h"
+#include "platform/dos/fold_upper.h"
+#include "transfer/front/command_line.h"
+
+namespace qx {
+
+NameSpec pc_side;
+NameSpec remote_side;
+
+namespace {
+
+// Appends text when the buffer has room for it; false when it has not.
+bool append(NameSpec& spec, const char* text) {
+  std::size_t length = std::strlen(spec.full);
+  std::size_t added = std::strlen(text);
+  if (length + added >= spec.capacity) return false;
+  std::memcpy(spec.full + length, text, added + 1);
+  return true;
+}
+
+}  // namespace
+
+void prepare_name(char* buffer, std::size_t capacity, NameSpec& spec, bool on_pc) {
+  spec.full = buffer;
+  spec.capacity = capacity;
+  spec.name_part = 0;
+  bool pattern = false;
+  std::size_t at = 0;
+  for (; static_cast<unsigned char>(buffer[at]) > 32; ++at) {
+    char c = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(buffer[at])));
+    buffer[at] = c;
+    if (c == '\\' || c == ':') spec.name_part = at + 1;
+    if (c == '?' || c == '*') pattern = true;
+  }
+  buffer[at] = '\0';
+  spec.fits = at <= MAX_NAME_CHARS;
+  if (spec.name_part == at) {
+    spec.fits = append(spec, "*.*") && spec.fits;
+    return;
+  }
+  if (!on_pc || pattern) return;
+  dos::FindData found;
+  if (dos::find_first(buffer, dos::ATTR_DIRECTORY, found) != 0 || (found.attribute & dos::ATTR_DIRECTORY) == 0)
+    return;
+  std::size_t slash = std::strlen(buffer);
+  if (append(spec, "\\*.*"))
+    spec.name_part = slash + 1;
+  else
+    spec.fits = false;
+}
+
+int for_each_pc_file(NameSpec& spec, const PcFileVisit& visit) {
+  dos::FindData found;  // this walk's own search
+  int error = dos::find_first(spec.full, dos::ATTR_READ_ONLY, found);
+  if (error == dos::DOS_FILE_NOT_FOUND || error == dos::DOS_NO_MORE_FILES) return 0;
+  int sum = 0;
+  for (; error == 0; error = dos::find_next(found)) {
+    std::size_t length = std::strlen(found.name);
+    if (spec.name_part + length >= spec.capacity) continue;  // no room for this name
+    std::memcpy(spec.full + spec.name_part, found.name, length + 1);
+    int result = visit(spec.full, found);
+    if (result < 0) return result;
+    sum += result;
+  }
+  return error == dos::DOS_NO_MORE_FILES ? sum : -error;
+}
+
+int for_each_pc_file_to(NameSpec& source, NameSpec& dest, const PcFilePairVisit& visit) {
+  std::string pattern(dest.full + dest.name_part);
+  bool pattern_fits = pattern.size() <= SAVED_PATTERN_CHARS;
+  return for_each_pc_file(source, [&](const char* full, const dos::FindData& found) {
+    bool merged = merge_name(pattern.c_str(), found.name, dest.full + dest.name_part, dest.capacity - dest.name_part);
+    bool fits = pattern_fits && merged && std::strlen(dest.full) <= MAX_NAME_CHARS;
+    return visit(PcFilePair{full, dest.full, fits, found});
+  });
+}
+
+}  // namespace qx
