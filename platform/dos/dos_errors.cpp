@@ -1,0 +1,21 @@
+#include "platform/dos/dos_errors.h"
+
+#include <cerrno>
+
+#include "platform/dos/dos_codes.h"
+
+namespace dos {
+
+int dos_error_from_errno(int error_number, int not_found) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return not_found;
+    default:
+      return DOS_ACCESS_DENIED;
+  }
+}
+
+}  // namespace dos

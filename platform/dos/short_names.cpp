@@ -1,0 +1,118 @@
+#include "platform/dos/short_names.h"
+
+#include <cstddef>
+#include <map>
+#include <set>
+
+#include "platform/dos/cp437.h"
+#include "platform/dos/fold_upper.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t BASE_CHARS = 8;
+constexpr std::size_t EXTENSION_CHARS = 3;
+constexpr std::size_t GENERATED_BASE_CHARS = 6;
+constexpr unsigned LAST_TAIL_NUMBER = 9999999;  // "~9999999" fills a whole base
+
+bool is_valid_name_char(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  if (byte <= 0x20 || byte == 0x7F) return false;
+  for (const char bad : std::string_view("+,;=[]*?<>|\"/\\:.")) {
+    if (ch == bad) return false;
+  }
+  return true;
+}
+
+bool is_valid_part(std::string_view part, std::size_t max_chars) {
+  if (part.empty() || part.size() > max_chars) return false;
+  for (const char ch : part) {
+    if (!is_valid_name_char(ch)) return false;
+  }
+  return true;
+}
+
+// The characters of a part that may stand in a short name: blanks and dots
+// are dropped, every other character that may not stand there becomes "_".
+std::string short_part(std::string_view part, std::size_t max_chars) {
+  std::string out;
+  for (const char ch : part) {
+    if (out.size() == max_chars) break;
+    if (ch == ' ' || ch == '.') continue;
+    out += is_valid_name_char(ch) ? ch : '_';
+  }
+  return out;
+}
+
+struct ShortBasis {
+  std::string base;       // at most six characters
+  std::string extension;  // at most three characters
+};
+
+// As VFAT does: leading dots go, the last dot starts the extension.
+ShortBasis short_basis(std::string_view folded) {
+  const std::size_t first = folded.find_first_not_of(". ");
+  folded.remove_prefix(first == std::string_view::npos ? folded.size() : first);
+  const std::size_t dot = folded.rfind('.');
+  ShortBasis basis;
+  if (dot == std::string_view::npos) {
+    basis.base = short_part(folded, GENERATED_BASE_CHARS);
+  } else {
+    basis.base = short_part(folded.substr(0, dot), GENERATED_BASE_CHARS);
+    basis.extension = short_part(folded.substr(dot + 1), EXTENSION_CHARS);
+  }
+  if (basis.base.empty()) basis.base = "_";
+  return basis;
+}
+
+// The first BASE~N.EXT not yet used, counting on from where this basis
+// stopped last time.
+std::string generate_short_name(const ShortBasis& basis, std::set<std::string>& used,
+                                std::map<std::string, unsigned>& next_number) {
+  const std::string key = basis.base + "." + basis.extension;
+  unsigned& number = next_number.try_emplace(key, 1).first->second;
+  for (; number <= LAST_TAIL_NUMBER; ++number) {
+    const std::string tail = "~" + std::to_string(number);
+    std::string name = basis.base.substr(0, BASE_CHARS - tail.size()) + tail;
+    if (!basis.extension.empty()) name += "." + basis.extension;
+    if (used.insert(name).second) return name;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_valid_short_name(std::string_view cp437) {
+  const std::size_t dot = cp437.find('.');
+  if (dot == std::string_view::npos) return is_valid_part(cp437, BASE_CHARS);
+  return is_valid_part(cp437.substr(0, dot), BASE_CHARS) &&
+         is_valid_part(cp437.substr(dot + 1), EXTENSION_CHARS);
+}
+
+std::string folded_cp437_name(std::string_view linux_name, bool& lossless) {
+  std::string name = utf8_to_cp437(linux_name);
+  lossless = cp437_to_utf8(name) == linux_name;
+  for (char& ch : name) ch = static_cast<char>(fold_upper(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+std::vector<std::string> assign_short_names(const std::vector<std::string>& sorted_linux_names) {
+  std::vector<std::string> dos_names(sorted_linux_names.size());
+  std::vector<std::string> folded(sorted_linux_names.size());
+  std::set<std::string> used;
+  for (std::size_t i = 0; i < sorted_linux_names.size(); ++i) {
+    bool lossless = false;
+    folded[i] = folded_cp437_name(sorted_linux_names[i], lossless);
+    // A name that lost characters on the way keeps none of them as its own.
+    if (lossless && is_valid_short_name(folded[i]) && used.insert(folded[i]).second) {
+      dos_names[i] = folded[i];
+    }
+  }
+  std::map<std::string, unsigned> next_number;
+  for (std::size_t i = 0; i < sorted_linux_names.size(); ++i) {
+    if (dos_names[i].empty()) dos_names[i] = generate_short_name(short_basis(folded[i]), used, next_number);
+  }
+  return dos_names;
+}
+
+}  // namespace dos
