@@ -1,0 +1,290 @@
+#include "platform/kit/child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+
+#include "platform/dos/cp437.h"
+#include "platform/kit/child_output.h"
+#include "platform/kit/input.h"
+#include "platform/kit/screen.h"
+#include "platform/kit/teletype.h"
+#include "platform/kit/terminal_ui.h"
+
+namespace kit {
+namespace {
+
+constexpr int REGION_FAULT = 99;
+constexpr int NOT_STARTED = -1;
+// How long the loop waits for the child's output before it looks at the
+// keys and the child again.
+constexpr int OUTPUT_WAIT_MS = 10;
+// Keys passed to the child per round, so that a flood of events cannot keep
+// the loop from reading the child.
+constexpr int KEYS_PER_ROUND = 8;
+// After the child has ended, its last output is read until the terminal
+// reports its end; a grandchild that keeps the terminal open is not waited
+// for longer than this.
+constexpr auto DRAIN_LIMIT = std::chrono::seconds(2);
+
+// The argument vector as execv wants it; made before the fork, because the
+// child may not allocate.
+std::vector<char*> exec_arguments(const std::vector<std::string>& argv) {
+  std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
+  for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child, just before exec: the signals that the parent handles or
+// ignores get their default actions back, and none stays blocked.
+void reset_signals_for_child() {
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU,
+                                  SIGWINCH, SIGCHLD, SIGALRM}) {
+    ::signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the child: reports errno through the start pipe and ends.
+[[noreturn]] void report_start_failure(int start_pipe) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = ::write(start_pipe, &error, sizeof error);
+  ::_exit(127);
+}
+
+// In the parent: true when the child reached exec. The pipe's write end is
+// closed on exec, so an empty read means the program runs.
+bool child_started(int start_pipe) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(start_pipe, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(start_pipe);
+  return got == 0;
+}
+
+int wait_for_exit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return NOT_STARTED;
+  }
+  return status;
+}
+
+int exit_status(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return NOT_STARTED;
+}
+
+// While a child shares the terminal, Ctrl-C and Ctrl-\ are meant for it:
+// the waiting parent ignores them, as a shell does.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_interrupt_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ = {};
+  struct sigaction old_quit_ = {};
+};
+
+// The bytes a terminal sends for a key.
+std::string key_bytes(const InputEvent& event) {
+  switch (event.kind) {
+    case KeyKind::Char: return dos::cp437_to_utf8(std::string(1, static_cast<char>(event.ch)));
+    case KeyKind::Enter: return "\r";
+    case KeyKind::Esc: return "\x1b";
+    case KeyKind::Tab: return "\t";
+    case KeyKind::ShiftTab: return "\x1b[Z";
+    case KeyKind::Backspace: return "\x7f";
+    case KeyKind::Up: return "\x1b[A";
+    case KeyKind::Down: return "\x1b[B";
+    case KeyKind::Right: return "\x1b[C";
+    case KeyKind::Left: return "\x1b[D";
+    case KeyKind::Home: return "\x1b[H";
+    case KeyKind::End: return "\x1b[F";
+    case KeyKind::Insert: return "\x1b[2~";
+    case KeyKind::Delete: return "\x1b[3~";
+    case KeyKind::PageUp: return "\x1b[5~";
+    case KeyKind::PageDown: return "\x1b[6~";
+    default: return {};
+  }
+}
+
+void write_to_child(int master, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(master, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the child reads no more, or its input is full: the key is lost
+    }
+  }
+}
+
+// The child's terminal as the parent sees it: output drawn into the region,
+// keys passed on.
+class ChildTerminal {
+ public:
+  ChildTerminal(int master, const Region& region) : master_(master), region_(region) {}
+
+  // Waits a moment for output and draws what came. False once the child's
+  // side of the terminal is closed.
+  bool read_output(int wait_ms) {
+    if (closed_) {
+      ::poll(nullptr, 0, wait_ms);
+      return false;
+    }
+    pollfd ready = {master_, POLLIN, 0};
+    if (::poll(&ready, 1, wait_ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      draw(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got))));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      closed_ = true;  // EIO: every process on the child's side has closed it
+    }
+    return !closed_;
+  }
+
+  // Output that arrives within wait_ms; false when nothing came.
+  bool read_more(int wait_ms) {
+    if (closed_) return false;
+    pollfd ready = {master_, POLLIN, 0};
+    if (::poll(&ready, 1, wait_ms) <= 0) return false;
+    return read_output(0);
+  }
+
+  void pass_keys() {
+    InputEvent event;
+    for (int round = 0; round < KEYS_PER_ROUND && input().next(event, 0); ++round) {
+      if (event.kind == KeyKind::Resize) refresh_screen();
+      write_to_child(master_, key_bytes(event));
+    }
+  }
+
+  void finish() { draw(decoder_.finish()); }
+
+ private:
+  void draw(const std::string& cp437) {
+    if (cp437.empty()) return;
+    draw_in_region(region_, cp437);
+    refresh_screen();
+  }
+
+  int master_;
+  Region region_;
+  ChildOutputDecoder decoder_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void draw_in_region(const Region& region, const std::string& cp437) {
+  // The screen's cursor, moved into the region, is where the drawing goes on.
+  Screen& s = screen();
+  Teletype teletype{Area{region.left, region.top, region.right, region.bottom}, region.attribute,
+                    s.cursor_column - region.left + 1, s.cursor_row - region.top + 1};
+  teletype_write(teletype, cp437);
+  s.cursor_column = region.left + teletype.column - 1;
+  s.cursor_row = region.top + teletype.row - 1;
+}
+
+int run_command(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  if (argv.empty()) return NOT_STARTED;
+  std::vector<char*> arguments = exec_arguments(argv);
+  int start_pipe[2];
+  if (::pipe2(start_pipe, O_CLOEXEC) != 0) return NOT_STARTED;
+  InterruptsIgnored interrupts;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(start_pipe[0]);
+    ::close(start_pipe[1]);
+    return NOT_STARTED;
+  }
+  if (pid == 0) {
+    ::close(start_pipe[0]);
+    reset_signals_for_child();
+    const int output = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0) report_start_failure(start_pipe[1]);
+    if (output != STDOUT_FILENO) ::close(output);
+    ::execv(arguments[0], arguments.data());
+    report_start_failure(start_pipe[1]);
+  }
+  ::close(start_pipe[1]);
+  const bool started = child_started(start_pipe[0]);
+  const int status = wait_for_exit(pid);
+  return started ? exit_status(status) : NOT_STARTED;
+}
+
+int run_in_region(const std::vector<std::string>& argv, int left, int top, int right, int bottom,
+                  unsigned char attribute) {
+  if (left < 1 || top < 1 || left > right || top > bottom) return REGION_FAULT;
+  if (argv.empty()) return NOT_STARTED;
+  std::vector<char*> arguments = exec_arguments(argv);
+  int start_pipe[2];
+  if (::pipe2(start_pipe, O_CLOEXEC) != 0) return NOT_STARTED;
+  winsize size = {};
+  size.ws_row = static_cast<unsigned short>(bottom - top + 1);
+  size.ws_col = static_cast<unsigned short>(right - left + 1);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    ::close(start_pipe[0]);
+    ::close(start_pipe[1]);
+    return NOT_STARTED;
+  }
+  if (pid == 0) {
+    ::close(start_pipe[0]);
+    reset_signals_for_child();
+    ::execv(arguments[0], arguments.data());
+    report_start_failure(start_pipe[1]);
+  }
+  ::close(start_pipe[1]);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  const bool started = child_started(start_pipe[0]);
+
+  ChildTerminal terminal(master, Region{left, top, right, bottom, attribute});
+  int status = 0;
+  for (;;) {
+    terminal.read_output(OUTPUT_WAIT_MS);
+    if (started) terminal.pass_keys();
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+  }
+  const auto drain_end = std::chrono::steady_clock::now() + DRAIN_LIMIT;
+  while (std::chrono::steady_clock::now() < drain_end && terminal.read_more(OUTPUT_WAIT_MS * 5)) {
+  }
+  terminal.finish();
+  ::close(master);
+  return started ? exit_status(status) : NOT_STARTED;
+}
+
+}  // namespace kit
