@@ -21,6 +21,9 @@ struct Colours {
 
 // Item texts from 1 to the count.
 using ItemText = std::function<std::string(int item)>;
+// Which items show in the alternate colours (the directory picker's
+// directories); an empty function means none.
+using ItemIsAlternate = std::function<bool(int item)>;
 
 struct PickSettings {
   bool mouse = false;
@@ -34,10 +37,16 @@ PickSettings& pick_settings();
 // user pick, erases and releases it; false only when the window cannot be had.
 bool menu_pick(const ItemText& items, int count, int x1, int y1, int x2, int y2, bool framed,
                const Colours& colours, std::string_view header, std::uint16_t& current_choice);
+// The highlight starts on current_choice (item 1 when that is 0 or above the
+// count); first_shown is the item on the window's first row, moved so that the
+// highlight shows. pick_in_window leaves in current_choice the item that was
+// highlighted at the end and is false only when the window is not shown.
 void fill_pick_window(Window* window, const ItemText& items, int count, const Colours& colours,
-                      std::uint16_t current_choice, int& first_shown);
+                      std::uint16_t current_choice, int& first_shown,
+                      const ItemIsAlternate& alternate = {});
 bool pick_in_window(Window* window, const ItemText& items, int count, const Colours& colours,
-                    std::uint16_t& current_choice, int& first_shown);
+                    std::uint16_t& current_choice, int& first_shown,
+                    const ItemIsAlternate& alternate = {});
 // How the last pick ended: selected (Enter, a click on the highlighted item).
 bool pick_selected();
 

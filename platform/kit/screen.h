@@ -18,13 +18,17 @@ struct Screen {
   Cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
   int cursor_column = 1;  // 1-based
   int cursor_row = 1;
+  bool cursor_visible = false;  // shown only while a field is being edited
 
   // 1-based column and row; positions off the screen are ignored on writes.
   Cell& at(int column, int row) { return cells[row - 1][column - 1]; }
   void put(int column, int row, unsigned char ch, unsigned char attribute);
   void put_text(int column, int row, std::string_view cp437, unsigned char attribute);
-  // The text of one row, for tests.
+  // The text of one row, for tests; valid until the next call for that row.
   std::string_view row_text(int row) const;
+
+ private:
+  mutable char row_text_[SCREEN_ROWS][SCREEN_COLUMNS] = {};
 };
 
 Screen& screen();

@@ -37,5 +37,14 @@ struct Area {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 Area inner_area(const Window* window);
+// The corners with the frame, whether a frame is drawn, and the style the
+// window was made with (the whole screen and the default style for nullptr).
+Area outer_area(const Window* window);
+bool has_frame(const Window* window);
+bool window_shown(const Window* window);  // on the stack, between show and erase
+WindowStyle window_style(const Window* window);
+// One cell anywhere inside the window's corners, its frame included, into the
+// window even when others cover it (the scroll bar, the search text).
+void put_window_cell(Window* window, int column, int row, unsigned char ch, unsigned char attribute);
 
 }  // namespace kit
