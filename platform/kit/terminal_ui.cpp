@@ -1,0 +1,400 @@
+#include "platform/kit/terminal_ui.h"
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/cp437.h"
+#include "platform/kit/input.h"
+#include "platform/kit/screen.h"
+
+namespace kit {
+
+namespace {
+
+constexpr int ESC_DELAY_MS = 25;
+// The signals that end the program while the terminal is ours.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The glyphs of the code-page-437 control range, which the conversion of
+// texts keeps as control characters but the screen shows as pictures.
+constexpr wchar_t CONTROL_GLYPHS[32] = {
+    L' ',    L'\u263A', L'\u263B', L'\u2665', L'\u2666', L'\u2663', L'\u2660', L'\u2022',
+    L'\u25D8', L'\u25CB', L'\u25D9', L'\u2642', L'\u2640', L'\u266A', L'\u266B', L'\u263C',
+    L'\u25BA', L'\u25C4', L'\u2195', L'\u203C', L'\u00B6', L'\u00A7', L'\u25AC', L'\u21A8',
+    L'\u2191', L'\u2193', L'\u2192', L'\u2190', L'\u221F', L'\u2194', L'\u25B2', L'\u25BC'};
+constexpr wchar_t GLYPH_HOUSE = L'\u2302';  // 0x7F
+
+// PC colour numbers (blue is 1, red 4) in curses order (red is 1, blue 4).
+constexpr short CURSES_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+struct Terminal {
+  bool created = false;  // ncurses set up once; later starts resume it
+  SCREEN* curses_screen = nullptr;
+  FILE* terminal_file = nullptr;  // /dev/tty when standard input or output is not the terminal
+  int output_fd = STDOUT_FILENO;
+  int input_fd = STDIN_FILENO;
+  termios saved_modes{};
+  bool have_saved_modes = false;
+  bool mouse = false;
+  wchar_t glyphs[256] = {};
+  int colour_pairs[256] = {};  // 0 while not allocated
+  // What leaving the terminal writes, kept ready for a signal handler, which
+  // may only write() and tcsetattr().
+  char leave_sequence[256] = {};
+  std::size_t leave_length = 0;
+};
+
+Terminal& terminal() {
+  static Terminal the_terminal;
+  return the_terminal;
+}
+
+volatile std::sig_atomic_t terminal_active = 0;
+
+wchar_t decode_utf8(const std::string& utf8) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  if (utf8.empty()) return L'?';
+  if (byte(0) < 0x80) return byte(0);
+  if (utf8.size() == 2) return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
+  if (utf8.size() == 3) {
+    return static_cast<wchar_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
+  }
+  return L'?';
+}
+
+std::string encode_utf8(wchar_t ch) {
+  const auto code = static_cast<unsigned long>(ch);
+  std::string utf8;
+  if (code < 0x80) {
+    utf8 += static_cast<char>(code);
+  } else if (code < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (code >> 6));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (code >> 12));
+    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (code >> 18));
+    utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return utf8;
+}
+
+void build_glyphs(Terminal& t) {
+  for (int code = 0; code < 256; ++code) {
+    if (code < 32) {
+      t.glyphs[code] = CONTROL_GLYPHS[code];
+    } else if (code == 0x7F) {
+      t.glyphs[code] = GLYPH_HOUSE;
+    } else {
+      t.glyphs[code] = decode_utf8(dos::cp437_to_utf8(std::string(1, static_cast<char>(code))));
+    }
+  }
+}
+
+void append_leave(Terminal& t, const char* sequence) {
+  if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
+  const std::size_t length = std::strlen(sequence);
+  if (t.leave_length + length > sizeof t.leave_sequence) return;
+  std::memcpy(t.leave_sequence + t.leave_length, sequence, length);
+  t.leave_length += length;
+}
+
+void prepare_leave_sequence(Terminal& t) {
+  t.leave_length = 0;
+  // The mouse reports off (normal and SGR encodings), the cursor back, the
+  // keypad back to its normal mode, the main screen back.
+  if (t.mouse) append_leave(t, "\033[?1000l\033[?1006l");
+  append_leave(t, tigetstr(const_cast<char*>("cnorm")));
+  append_leave(t, tigetstr(const_cast<char*>("rmkx")));
+  append_leave(t, tigetstr(const_cast<char*>("rmcup")));
+}
+
+void leave_on_signal(int signal_number) {
+  if (terminal_active) {
+    const Terminal& t = terminal();
+    ssize_t written = write(t.output_fd, t.leave_sequence, t.leave_length);
+    static_cast<void>(written);
+    if (t.have_saved_modes) tcsetattr(t.input_fd, TCSANOW, &t.saved_modes);
+    terminal_active = 0;
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void install_signal_handlers() {
+  for (int signal_number : ENDING_SIGNALS) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // nohup and the like keep their choice
+    struct sigaction action {};
+    action.sa_handler = leave_on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// The terminal needs UTF-8 for the frames and the accented letters.
+void choose_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool open_terminal(Terminal& t) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    t.curses_screen = newterm(nullptr, stdout, stdin);
+  } else {
+    t.terminal_file = std::fopen("/dev/tty", "r+");
+    if (t.terminal_file == nullptr) return false;
+    t.output_fd = t.input_fd = fileno(t.terminal_file);
+    t.curses_screen = newterm(nullptr, t.terminal_file, t.terminal_file);
+  }
+  if (t.curses_screen == nullptr) {
+    if (t.terminal_file != nullptr) std::fclose(t.terminal_file);
+    t.terminal_file = nullptr;
+    t.output_fd = STDOUT_FILENO;
+    t.input_fd = STDIN_FILENO;
+    return false;
+  }
+  return true;
+}
+
+void set_modes(Terminal& t) {
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(ESC_DELAY_MS);
+  if (has_colors()) start_color();
+  const mmask_t wanted = BUTTON1_PRESSED | BUTTON3_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
+  t.mouse = mousemask(wanted, nullptr) != 0;
+  mouseinterval(0);
+}
+
+bool create_terminal(Terminal& t) {
+  choose_utf8_locale();
+  build_glyphs(t);
+  t.have_saved_modes = false;
+  install_signal_handlers();
+  if (!open_terminal(t)) return false;
+  t.have_saved_modes = tcgetattr(t.input_fd, &t.saved_modes) == 0;
+  set_modes(t);
+  prepare_leave_sequence(t);
+  std::atexit(terminal_ui_stop);
+  t.created = true;
+  return true;
+}
+
+int colour_pair(Terminal& t, unsigned char attribute) {
+  int& pair = t.colour_pairs[attribute];
+  if (pair > 0) return pair;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x0F;
+  const bool sixteen = COLORS >= 16;
+  const auto curses_colour = [&](int pc) {
+    return CURSES_COLOUR[pc & 7] + (sixteen && (pc & 8) != 0 ? 8 : 0);
+  };
+  pair = alloc_pair(curses_colour(foreground), curses_colour(background));
+  return pair > 0 ? pair : 0;
+}
+
+attr_t video_attributes(unsigned char attribute) {
+  if (!has_colors()) {
+    attr_t attrs = (attribute & 0x70) != 0 ? A_REVERSE : A_NORMAL;
+    if ((attribute & 0x08) != 0 && (attribute & 0x70) == 0) attrs |= A_BOLD;
+    return attrs;
+  }
+  // Without bright colours the terminal shows bright foregrounds as bold.
+  return COLORS < 16 && (attribute & 0x08) != 0 ? A_BOLD : A_NORMAL;
+}
+
+void draw_model(Terminal& t) {
+  const Screen& model = screen();
+  const int rows = std::min(SCREEN_ROWS, LINES);
+  const int columns = std::min(SCREEN_COLUMNS, COLS);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = model.cells[row][column];
+      const wchar_t text[2] = {t.glyphs[cell.ch], L'\0'};
+      int pair = has_colors() ? colour_pair(t, cell.attribute) : 0;
+      cchar_t shown;
+      setcchar(&shown, text, video_attributes(cell.attribute), 0, &pair);
+      mvadd_wch(row, column, &shown);
+    }
+  }
+  const bool cursor_fits = model.cursor_column <= columns && model.cursor_row <= rows;
+  if (model.cursor_visible && cursor_fits) {
+    curs_set(1);
+    move(model.cursor_row - 1, model.cursor_column - 1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+void redraw_all(Terminal& t) {
+  clearok(curscr, TRUE);
+  erase();
+  draw_model(t);
+}
+
+bool map_key(int code, InputEvent& event) {
+  switch (code) {
+    case KEY_UP: event.kind = KeyKind::Up; return true;
+    case KEY_DOWN: event.kind = KeyKind::Down; return true;
+    case KEY_LEFT: event.kind = KeyKind::Left; return true;
+    case KEY_RIGHT: event.kind = KeyKind::Right; return true;
+    case KEY_PPAGE: case KEY_A3: event.kind = KeyKind::PageUp; return true;
+    case KEY_NPAGE: case KEY_C3: event.kind = KeyKind::PageDown; return true;
+    case KEY_HOME: case KEY_A1: event.kind = KeyKind::Home; return true;
+    case KEY_END: case KEY_C1: event.kind = KeyKind::End; return true;
+    case KEY_IC: event.kind = KeyKind::Insert; return true;
+    case KEY_DC: event.kind = KeyKind::Delete; return true;
+    case KEY_BACKSPACE: event.kind = KeyKind::Backspace; return true;
+    case KEY_ENTER: event.kind = KeyKind::Enter; return true;
+    case KEY_BTAB: event.kind = KeyKind::ShiftTab; return true;
+    default: break;
+  }
+  if (code >= KEY_F(1) && code <= KEY_F(63)) {
+    event.kind = KeyKind::Function;
+    event.ch = static_cast<unsigned char>(code - KEY_F0);
+    return true;
+  }
+  return false;
+}
+
+bool map_mouse(InputEvent& event) {
+  MEVENT mouse;
+  if (getmouse(&mouse) != OK) return false;
+  event.column = mouse.x + 1;
+  event.row = mouse.y + 1;
+  if ((mouse.bstate & BUTTON1_PRESSED) != 0) {
+    event.kind = KeyKind::MouseLeft;
+  } else if ((mouse.bstate & BUTTON3_PRESSED) != 0) {
+    event.kind = KeyKind::MouseRight;
+  } else if ((mouse.bstate & BUTTON4_PRESSED) != 0) {
+    event.kind = KeyKind::Up;  // the wheel moves the highlight
+  } else if ((mouse.bstate & BUTTON5_PRESSED) != 0) {
+    event.kind = KeyKind::Down;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool map_character(wint_t ch, InputEvent& event) {
+  switch (ch) {
+    case L'\r': case L'\n': event.kind = KeyKind::Enter; return true;
+    case L'\t': event.kind = KeyKind::Tab; return true;
+    case 27: event.kind = KeyKind::Esc; return true;
+    case 8: case 127: event.kind = KeyKind::Backspace; return true;
+    default: break;
+  }
+  event.kind = KeyKind::Char;
+  if (ch < 32) {
+    event.ch = static_cast<unsigned char>(ch);
+  } else {
+    const std::string cp437 = dos::utf8_to_cp437(encode_utf8(static_cast<wchar_t>(ch)));
+    event.ch = cp437.empty() ? '_' : static_cast<unsigned char>(cp437[0]);
+  }
+  return true;
+}
+
+// Turns one thing that ncurses read into an event; false for what the kit
+// does not use (a mouse release, an unknown key).
+bool map_read(int result, wint_t ch, InputEvent& event) {
+  event = InputEvent{};
+  if (result == OK) return map_character(ch, event);
+  if (ch == KEY_RESIZE) {
+    redraw_all(terminal());
+    event.kind = KeyKind::Resize;
+    return true;
+  }
+  if (ch == KEY_MOUSE) return map_mouse(event);
+  return map_key(static_cast<int>(ch), event);
+}
+
+class TerminalInput : public Input {
+ public:
+  bool next(InputEvent& event, int timeout_ms) override {
+    if (!terminal_active) {
+      event = InputEvent{KeyKind::Esc};
+      return true;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int wait = -1;
+      if (timeout_ms >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        wait = static_cast<int>(std::max<long long>(0, left.count()));
+      }
+      timeout(wait);
+      wint_t ch = 0;
+      const int result = get_wch(&ch);
+      if (result == ERR) {
+        if (timeout_ms >= 0) return false;
+        if (errno == EINTR) continue;
+        // The terminal is gone: leave the dialogue as Esc would.
+        event = InputEvent{KeyKind::Esc};
+        return true;
+      }
+      if (map_read(result, ch, event)) return true;
+    }
+  }
+};
+
+}  // namespace
+
+void terminal_ui_start() {
+  Terminal& t = terminal();
+  if (terminal_active) return;
+  if (!t.created) {
+    if (!create_terminal(t)) return;
+  } else {
+    reset_prog_mode();
+  }
+  terminal_active = 1;
+  redraw_all(t);
+}
+
+void terminal_ui_stop() {
+  if (!terminal_active) return;
+  Terminal& t = terminal();
+  endwin();
+  if (t.have_saved_modes) tcsetattr(t.input_fd, TCSANOW, &t.saved_modes);
+  terminal_active = 0;
+}
+
+bool terminal_ui_active() { return terminal_active != 0; }
+
+void refresh_screen() {
+  if (terminal_active) draw_model(terminal());
+}
+
+Input& terminal_input() {
+  static TerminalInput the_input;
+  return the_input;
+}
+
+}  // namespace kit
