@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/port/port.h"
@@ -10,6 +11,17 @@
 namespace port {
 
 constexpr std::string_view DEFAULT_DEVICE = "/dev/parport0";
+
+enum class PortKind { PPDEV, CABLE_PC, CABLE_HANDHELD };
+
+struct PortSelection {
+  PortKind kind = PortKind::PPDEV;
+  std::string path;  // the device or the cable file
+};
+
+// Reads a QX_PORT value without opening anything (the port check reports on
+// the port before it opens it); throws PortError when the form is none of these.
+PortSelection parse_port_selection(std::string_view selection);
 
 // Opens the port that selection names; throws PortError when the form is
 // none of these or the port cannot be opened or claimed.
