@@ -178,6 +178,7 @@ std::string english_qx(const std::string& bin, const std::string& folder) {
   const std::string copy = folder + "/QX.COM";
   std::filesystem::copy_file(bin + "/QX.COM", copy, std::filesystem::copy_options::overwrite_existing);
   Process switching({{copy, "/e"}, folder, {}});
+  switching.close_input();  // /e alone opens the menu, which the end of input leaves
   if (!switching.wait(seconds(60)) || switching.output().find("English installed") == std::string::npos) {
     throw std::runtime_error("QX.COM /e failed: " + switching.output() + switching.errors());
   }

@@ -1,0 +1,71 @@
+// One QX against another over a virtual cable: the second serves at the
+// handheld end (QX /s), the first sends, fetches and lists. Both outputs are
+// compared byte for byte.
+#include <gtest/gtest.h>
+
+#include "transfer_session.h"
+
+namespace qxtest {
+namespace {
+
+// What a server-mode QX writes: the waiting text at its start and before
+// each request, what each request shows after it, and the line end when Esc
+// ends server mode.
+std::string server_output(const std::vector<std::string>& requests) {
+  std::string output = waiting();
+  for (const std::string& shown : requests) output += waiting() + shown;
+  return output + waiting() + "\r\n";
+}
+
+TEST(PeerTransfer, ASendArrivesWithItsBytesDateAndTime) {
+  TransferSession session;
+  const std::string data = pattern_bytes(70000);
+  write_file(session.pc("LETTER.DOC"), data);
+  set_file_time(session.pc("LETTER.DOC"), 2021, 3, 4, 5, 6, 8);
+  const auto server = session.start_peer_server();
+
+  const Finished send = session.run_qx({"/t", "letter.doc"});
+  EXPECT_EQ(send.exit_code, 0);
+  EXPECT_EQ(send.output, file_line("Transmitting ", "LETTER.DOC", SUCCESSFUL) + summary(1, 1));
+
+  const Finished served = end_with_escape(*server);
+  EXPECT_EQ(served.exit_code, 0);
+  EXPECT_EQ(served.output, server_output({cleared() + "Receiving LETTER.DOC" + SUCCESSFUL}));
+  EXPECT_EQ(read_file(session.handheld("LETTER.DOC")), data);
+  EXPECT_EQ(dos_time_of(session.handheld("LETTER.DOC")), "2021-03-04 05:06:08");
+}
+
+TEST(PeerTransfer, AFetchArrivesWithItsBytesDateAndTime) {
+  TransferSession session;
+  const std::string data = pattern_bytes(28672 * 2, 7);  // exactly two full blocks
+  write_file(session.handheld("REPORT.TXT"), data);
+  set_file_time(session.handheld("REPORT.TXT"), 1999, 12, 31, 23, 59, 58);
+  const auto server = session.start_peer_server();
+
+  const Finished fetch = session.run_qx({"/r", "report.txt"});
+  EXPECT_EQ(fetch.exit_code, 0);
+  EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "REPORT.TXT", SUCCESSFUL) + summary(1, 1));
+
+  const Finished served = end_with_escape(*server);
+  EXPECT_EQ(served.output, server_output({"", cleared() + "Transmitting REPORT.TXT" + SUCCESSFUL})  // the list, then the file);
+  EXPECT_EQ(read_file(session.pc("REPORT.TXT")), data);
+  EXPECT_EQ(dos_time_of(session.pc("REPORT.TXT")), "1999-12-31 23:59:58");
+}
+
+TEST(PeerTransfer, AListingShowsTheServedNamesInTheExactFormThatQxmenuReads) {
+  TransferSession session;
+  write_file(session.handheld("A.TXT"), "a");
+  write_file(session.handheld("B.TXT"), "bb");
+  write_file(session.handheld("C.DOC"), "");
+  const auto server = session.start_peer_server();
+
+  const Finished listing = session.run_qx({"/l", "*.txt"});
+  EXPECT_EQ(listing.exit_code, 0);
+  EXPECT_EQ(listing.output, waiting() + cleared() + "A.TXT\r\nB.TXT\r\n" + found(2));
+
+  const Finished served = end_with_escape(*server);
+  EXPECT_EQ(served.output, server_output({""}));  // a list leaves no line of its own
+}
+
+}  // namespace
+}  // namespace qxtest
