@@ -1,0 +1,79 @@
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Running QX.COM as a program for the front end's tests: with its standard
+// streams on pipes and no controlling terminal, or on a pseudo-terminal.
+// Every wait is bounded.
+namespace front_test {
+
+// A directory under /tmp for one test, removed with all it holds after.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view content, mode_t mode = 0644);
+
+// The program as built.
+std::string built_program();
+// A copy of the program in dir (as dir/QX.COM), switched once with the
+// given language switch ("/e", "/f"; empty keeps German).
+std::string program_copy(const std::string& dir, const std::string& language_switch = "");
+
+struct Finished {
+  std::string out;  // standard output, as bytes
+  int code = -1;    // exit code, or 128 + the signal that ended it
+};
+
+// Runs program in dir with input on standard input; the program has no
+// controlling terminal.
+Finished run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+             std::string_view input = "");
+
+// The program on a pseudo-terminal of 80 x 25, its output read as the screen.
+class PtySession {
+ public:
+  // stdout_file: when given, standard output goes to this file instead.
+  PtySession(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+             const std::string& stdout_file = "", const std::vector<std::string>& environment = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void type(std::string_view keys);
+  // Whether the screen came to hold text count times.
+  bool wait_for(std::string_view text, std::size_t count = 1);
+  // Whether the file came to hold text.
+  static bool wait_for_file(const std::string& path, std::string_view text);
+  const std::string& screen() const { return screen_; }
+  // The exit code, or 128 + the signal; -1 when the program did not end.
+  int wait_exit();
+  void signal(int number);
+  struct termios settings() const;
+
+ private:
+  bool read_some(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string screen_;
+  int code_ = -1;
+};
+
+std::size_t count_of(std::string_view text, std::string_view part);
+
+}  // namespace front_test

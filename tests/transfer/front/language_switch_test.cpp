@@ -1,0 +1,117 @@
+// The language switches rewrite the byte in QX.COM of the current directory;
+// the next start speaks the new language. Failures leave the file alone and
+// change the language of this run only.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "front_support.h"
+
+namespace {
+
+using front_test::Finished;
+using front_test::ScratchDir;
+
+const std::string MENU_LEFT_ENGLISH = "Press the first letter of the option you require\r\n\r\n";
+const std::string MENU_LEFT_FRENCH = "Taper la première lettre de l'option voulue\r\n\r\n";
+const std::string MENU_LEFT_GERMAN = "Erster Buchstabe drücken\r\n\r\n";
+const std::string NOT_HERE_ENGLISH =
+    "QX.COM must be in the current directory\r\nfor language changes to be permanent\r\n";
+const std::string PROTECTED_GERMAN =
+    "Die Sprache in QX.COM kann nicht gewechselt\r\nwerden - Datei ist schreibgeschützt.\r\n";
+const std::string PROTECTED_ENGLISH = "Cannot change language in QX.COM\r\nfile is write-protected\r\n";
+
+// The language a program file speaks at its next start.
+std::string bad_switch_text(const std::string& program, const std::string& dir) {
+  std::string out = front_test::run(program, {"/x"}, dir).out;
+  return out.substr(0, out.find(':'));
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  while (struct dirent* e = ::readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st;
+}
+
+TEST(LanguageSwitch, WritableProgramFileKeepsTheNewLanguage) {
+  ScratchDir dir;
+  const std::string program = front_test::program_copy(dir.path());
+  ASSERT_EQ(::chmod(program.c_str(), 0751), 0);
+  Finished run = front_test::run(program, {"/f"}, dir.path());
+  EXPECT_EQ(run.out, "Français installé\r\n" + MENU_LEFT_FRENCH);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(bad_switch_text(program, dir.path()), "Option non valable");
+  EXPECT_EQ(stat_of(program).st_mode & 07777, 0751u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"QX.COM"});  // no temporary file left
+}
+
+TEST(LanguageSwitch, SameLanguageIsWrittenAgain) {
+  ScratchDir dir;
+  const std::string program = front_test::program_copy(dir.path(), "/e");
+  ino_t before = stat_of(program).st_ino;
+  Finished run = front_test::run(program, {"/e"}, dir.path());
+  EXPECT_EQ(run.out, "English installed\r\n" + MENU_LEFT_ENGLISH);
+  EXPECT_NE(stat_of(program).st_ino, before);  // a new file renamed into place
+}
+
+// The mode bits decide, also for root, whom access() would let write.
+TEST(LanguageSwitch, ReadOnlyProgramFileChangesThisRunOnly) {
+  ScratchDir dir;
+  const std::string program = front_test::program_copy(dir.path(), "/e");
+  ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+  const std::string before = front_test::read_file(program);
+  Finished run = front_test::run(program, {"/d"}, dir.path());
+  EXPECT_EQ(run.out, PROTECTED_GERMAN + MENU_LEFT_GERMAN);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(front_test::read_file(program), before);
+  EXPECT_EQ(bad_switch_text(program, dir.path()), "Switch not understood");
+}
+
+TEST(LanguageSwitch, MissingProgramFileChangesThisRunOnly) {
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  const std::string program = front_test::program_copy(dir.path());
+  Finished run = front_test::run(program, {"/e"}, elsewhere.path());
+  EXPECT_EQ(run.out, NOT_HERE_ENGLISH + MENU_LEFT_ENGLISH);
+  EXPECT_EQ(bad_switch_text(program, dir.path()), "Option nicht gültig");
+  // A directory of that name is no program file, and it is not written.
+  ASSERT_EQ(::mkdir((elsewhere / "QX.COM").c_str(), 0755), 0);
+  EXPECT_EQ(front_test::run(program, {"/e"}, elsewhere.path()).out, PROTECTED_ENGLISH + MENU_LEFT_ENGLISH);
+}
+
+// The language changes before the switches are checked: the complaint comes
+// in the new language.
+TEST(LanguageSwitch, ChangeComesBeforeTheCombinationCheck) {
+  ScratchDir dir;
+  const std::string program = front_test::program_copy(dir.path());
+  Finished run = front_test::run(program, {"/f", "/t/r"}, dir.path());
+  EXPECT_EQ(run.out.substr(0, run.out.find("Transfert de")),
+            "Français installé\r\nCombinaison invalide de paramètres\r\n\r\n");
+  EXPECT_EQ(run.code, 255);
+}
+
+// A link named QX.COM leads to the program file that is changed.
+TEST(LanguageSwitch, LinkedProgramFileIsChangedThroughTheLink) {
+  ScratchDir dir;
+  ScratchDir work;
+  const std::string program = front_test::program_copy(dir.path());
+  ASSERT_EQ(::symlink(program.c_str(), (work / "QX.COM").c_str()), 0);
+  EXPECT_EQ(front_test::run(program, {"/e"}, work.path()).out, "English installed\r\n" + MENU_LEFT_ENGLISH);
+  struct stat link {};
+  ASSERT_EQ(::lstat((work / "QX.COM").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(bad_switch_text(program, dir.path()), "Switch not understood");
+}
+
+}  // namespace
