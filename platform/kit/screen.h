@@ -22,6 +22,7 @@ struct Screen {
 
   // 1-based column and row; positions off the screen are ignored on writes.
   Cell& at(int column, int row) { return cells[row - 1][column - 1]; }
+  const Cell& at(int column, int row) const { return cells[row - 1][column - 1]; }
   void put(int column, int row, unsigned char ch, unsigned char attribute);
   void put_text(int column, int row, std::string_view cp437, unsigned char attribute);
   // The text of one row, for tests; valid until the next call for that row.
