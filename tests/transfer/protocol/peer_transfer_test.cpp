@@ -47,7 +47,8 @@ TEST(PeerTransfer, AFetchArrivesWithItsBytesDateAndTime) {
   EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "REPORT.TXT", SUCCESSFUL) + summary(1, 1));
 
   const Finished served = end_with_escape(*server);
-  EXPECT_EQ(served.output, server_output({"", cleared() + "Transmitting REPORT.TXT" + SUCCESSFUL})  // the list, then the file);
+  // The list request, then the file.
+  EXPECT_EQ(served.output, server_output({"", cleared() + "Transmitting REPORT.TXT" + SUCCESSFUL}));
   EXPECT_EQ(read_file(session.pc("REPORT.TXT")), data);
   EXPECT_EQ(dos_time_of(session.pc("REPORT.TXT")), "1999-12-31 23:59:58");
 }
