@@ -1,0 +1,148 @@
+#include "sim/faults.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace sim {
+namespace {
+
+constexpr std::uint8_t WRONG_MASK = 0xFF;
+constexpr std::uint8_t CORRUPT_MASK = 0x10;
+
+struct KindName {
+  std::string_view name;
+  FaultKind kind;
+  std::optional<Phase> phase;  // the phase that the name implies
+};
+
+constexpr KindName KIND_NAMES[] = {
+    {"wrong-byte", FaultKind::wrong_byte, std::nullopt},
+    {"corrupt-byte", FaultKind::corrupt_byte, std::nullopt},
+    {"stall", FaultKind::stall, std::nullopt},
+    {"too-long", FaultKind::too_long, Phase::length},
+    {"bad-sync", FaultKind::wrong_byte, Phase::sync},
+    {"bad-checksum", FaultKind::wrong_byte, Phase::checksum},
+};
+
+constexpr std::string_view PHASE_NAMES[] = {"sync", "length", "data", "checksum", "ack"};
+
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+std::string_view next_item(std::string_view& rest) {
+  const auto comma = rest.find(',');
+  const std::string_view item = rest.substr(0, comma);
+  rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  return item;
+}
+
+std::string parse_setting(std::string_view key, std::string_view value, FaultSpec& spec) {
+  if (key == "block") {
+    if (!parse_number(value, spec.block) || spec.block == 0) return "block must be 1 or more";
+  } else if (key == "dir") {
+    if (value == "send") spec.direction = Direction::send;
+    else if (value == "receive") spec.direction = Direction::receive;
+    else return "dir must be send or receive";
+  } else if (key == "phase") {
+    for (std::size_t i = 0; i < std::size(PHASE_NAMES); ++i) {
+      if (value == PHASE_NAMES[i]) {
+        spec.phase = static_cast<Phase>(i);
+        return {};
+      }
+    }
+    return "phase must be sync, length, data, checksum or ack";
+  } else if (key == "byte") {
+    std::uint32_t index = 0;
+    if (!parse_number(value, index)) return "byte must be a number";
+    spec.byte = index;
+  } else if (key == "ticks") {
+    if (!parse_number(value, spec.stall_ticks)) return "ticks must be a number";
+  } else {
+    return "unknown setting " + std::string(key);
+  }
+  return {};
+}
+
+}  // namespace
+
+const char* phase_name(Phase phase) { return PHASE_NAMES[static_cast<int>(phase)].data(); }
+
+const char* direction_name(Direction direction) {
+  return direction == Direction::send ? "send" : "receive";
+}
+
+std::string parse_fault(std::string_view text, FaultSpec& spec) {
+  spec = FaultSpec{};
+  std::string_view rest = text;
+  const std::string_view kind = next_item(rest);
+  const KindName* found = nullptr;
+  for (const KindName& entry : KIND_NAMES) {
+    if (entry.name == kind) found = &entry;
+  }
+  if (found == nullptr) return "unknown fault " + std::string(kind);
+  spec.kind = found->kind;
+  if (found->phase) spec.phase = *found->phase;
+  while (!rest.empty()) {
+    const std::string_view item = next_item(rest);
+    const auto equals = item.find('=');
+    if (equals == std::string_view::npos) return "expected KEY=VALUE, not " + std::string(item);
+    if (std::string problem = parse_setting(item.substr(0, equals), item.substr(equals + 1), spec);
+        !problem.empty()) {
+      return problem;
+    }
+  }
+  if (spec.kind == FaultKind::too_long) {
+    // Only a sender announces a length.
+    if (spec.direction == Direction::receive) return "too-long applies to blocks the simulator sends";
+    spec.direction = Direction::send;
+    spec.phase = Phase::length;
+  }
+  return {};
+}
+
+std::string describe(const FaultSpec& spec) {
+  static constexpr const char* KINDS[] = {"wrong-byte", "corrupt-byte", "stall", "too-long"};
+  std::string text = KINDS[static_cast<int>(spec.kind)];
+  text += " block " + std::to_string(spec.block);
+  if (spec.direction) text += std::string(" ") + direction_name(*spec.direction);
+  text += std::string(" ") + phase_name(spec.phase);
+  if (spec.byte) text += " byte " + std::to_string(*spec.byte);
+  return text;
+}
+
+void FaultPlan::begin_attempt(std::uint64_t block, Direction direction) {
+  armed_ = nullptr;
+  direction_ = direction;
+  for (Pending& pending : faults_) {
+    const FaultSpec& spec = pending.spec;
+    if (pending.fired || block < spec.block) continue;
+    if (spec.direction && *spec.direction != direction) continue;
+    armed_ = &pending;
+    return;
+  }
+}
+
+ByteFault FaultPlan::at(Phase phase, std::uint32_t index) {
+  if (armed_ == nullptr || armed_->spec.phase != phase) return {};
+  const FaultSpec& spec = armed_->spec;
+  // The simulator's own sync byte: 0x5A when it receives, 0xA5 when it sends.
+  const std::uint32_t wanted =
+      spec.byte.value_or(phase == Phase::sync && direction_ == Direction::send ? 1 : 0);
+  if (wanted != index) return {};
+  armed_->fired = true;
+  armed_ = nullptr;
+  std::fprintf(stderr, "corvantix-sim: fault %s fired\n", describe(spec).c_str());
+  ByteFault fault;
+  switch (spec.kind) {
+    case FaultKind::wrong_byte: fault.flip_mask = WRONG_MASK; break;
+    case FaultKind::corrupt_byte: fault.flip_mask = CORRUPT_MASK; break;
+    case FaultKind::stall: fault.stall_ticks = spec.stall_ticks; break;
+    case FaultKind::too_long: fault.announce_too_long = true; break;
+  }
+  return fault;
+}
+
+}  // namespace sim

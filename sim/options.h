@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/faults.h"
+#include "sim/messages.h"
+
+// The simulator's command line.
+namespace sim {
+
+enum class Mode { help, serve, request };
+
+struct Options {
+  Mode mode = Mode::help;
+  std::string cable;                     // the cable file
+  bool pc_end = false;                   // play at the PC's end of the cable
+  std::string drive;                     // serve: the folder that is the drive
+  std::vector<std::string> requests;     // request: lines given as arguments
+  std::uint16_t block_size = BLOCK_LIMIT_MAX;
+  std::uint32_t turnaround_ticks = 2;
+  double give_up_seconds = 30;
+  double start_delay_seconds = 0;
+  std::vector<FaultSpec> faults;
+  bool refuse_store = false;
+  std::optional<std::uint64_t> request_limit;
+  bool verbose = false;
+};
+
+// Returns an empty string on success, else what is wrong. qx_port is the
+// value of QX_PORT, which gives the cable when --cable does not.
+std::string parse_options(const std::vector<std::string>& arguments, const char* qx_port,
+                          Options& options);
+
+extern const char* const HELP_TEXT;
+
+}  // namespace sim

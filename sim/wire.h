@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The handheld's end of the link: it reads the PC's data register (D0 the
+// PC's data, D1 the PC's clock) and writes its own status lines (Select its
+// data, Paper End its clock) in one store.
+namespace sim {
+
+class Wire {
+ public:
+  virtual ~Wire() = default;
+  virtual std::uint8_t read_pc() = 0;
+  virtual void write_status(std::uint8_t status) = 0;
+};
+
+// One end of a virtual cable file, created with the idle levels when it
+// does not exist yet; its own byte is left at idle when the end is closed.
+// Normally the handheld's end. At the PC's end (so that one simulator can
+// talk to another) it reads the status byte and writes the PC's byte, with
+// Select and Paper End carried on D0 and D1.
+class CableEnd final : public Wire {
+ public:
+  explicit CableEnd(bool pc_end = false) : pc_end_(pc_end) {}
+  CableEnd(const CableEnd&) = delete;
+  CableEnd& operator=(const CableEnd&) = delete;
+  ~CableEnd() override;
+
+  // Returns an empty string on success, else why the cable cannot be used.
+  std::string open(const std::string& path);
+
+  std::uint8_t read_pc() override;
+  void write_status(std::uint8_t status) override;
+
+ private:
+  bool pc_end_;
+  std::uint8_t* bytes_ = nullptr;
+};
+
+}  // namespace sim
