@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_codes.h"
+#include "platform/dos/dos_view.h"
+#include "tests/platform/dos/scratch_dir.h"
+
+namespace {
+
+class DosPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch.dir("Docs");
+    scratch.dir("Docs/Letters");
+    scratch.file("Docs/Letters/note.txt");
+    scratch.file("README");
+    scratch.file("file.txt");
+    scratch.file("café.txt");
+    scratch.dir("Mixed Case Dir");
+    scratch.file("Mixed Case Dir/inside");
+  }
+  dos_test::ScratchDir scratch;
+};
+
+TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
+  const dos_test::InDirectory in(scratch.path());
+  const std::string root = dos_test::dos_path_of(scratch.path());
+  struct Case {
+    std::string dos_path;
+    int result;
+    std::string linux_path;  // relative to the scratch directory; "" for no result
+    bool exists;
+  };
+  const Case cases[] = {
+      {"file.txt", 0, "file.txt", true},
+      {"C:file.txt", 0, "file.txt", true},
+      {"z:FILE.TXT", 0, "file.txt", true},
+      {"DOCS\\LETTERS\\NOTE.TXT", 0, "Docs/Letters/note.txt", true},
+      {"docs/letters/note.txt", 0, "Docs/Letters/note.txt", true},
+      {"docs\\letters\\..\\Letters\\.\\note.txt", 0, "Docs/Letters/note.txt", true},
+      {root + "\\DOCS\\LETTERS\\NOTE.TXT", 0, "Docs/Letters/note.txt", true},
+      {"DOCS\\LETTERS\\..\\..\\README", 0, "README", true},
+      {"README.", 0, "README", true},
+      {"readme", 0, "README", true},
+      {"CAFE.TXT", 0, "café.txt", true},
+      {"caf\x82.txt", 0, "café.txt", true},
+      {"MIXEDC~1\\INSIDE", 0, "Mixed Case Dir/inside", true},
+      {"mixed case dir\\inside", 0, "Mixed Case Dir/inside", true},
+      {"DOCS\\", 0, "Docs", true},
+      {"DOCS\\LETTERS\\..", 0, "Docs", true},
+      {"NEW.TXT", 0, "NEW.TXT", false},
+      {"NEW.", 0, "NEW", false},
+      {"\x82t\x82.txt", 0, "été.txt", false},
+      {"NOPE\\X.TXT", dos::DOS_PATH_NOT_FOUND, "", false},
+      {"FILE.TXT\\X", dos::DOS_PATH_NOT_FOUND, "", false},
+      {"DOCS\\NOPE\\LETTERS\\NOTE.TXT", dos::DOS_PATH_NOT_FOUND, "", false},
+      {"\\nonexistent-qx-dir\\X", dos::DOS_PATH_NOT_FOUND, "", false},
+  };
+  for (const Case& c : cases) {
+    dos::ResolvedPath resolved;
+    EXPECT_EQ(dos::resolve_dos_path(c.dos_path, resolved), c.result) << c.dos_path;
+    if (c.result != 0) continue;
+    EXPECT_EQ(resolved.linux_path, scratch / c.linux_path) << c.dos_path;
+    EXPECT_EQ(resolved.exists, c.exists) << c.dos_path;
+  }
+}
+
+TEST_F(DosPath, SplitsOffTheFinalComponent) {
+  const dos_test::InDirectory in(scratch.path() + "/Docs");
+  dos::ResolvedPath resolved;
+  ASSERT_EQ(dos::resolve_dos_path("a:..\\Docs\\letters\\*.TXT", resolved), 0);
+  EXPECT_EQ(resolved.linux_dir, scratch / "Docs/Letters");
+  EXPECT_EQ(resolved.final_part, "*.TXT");
+  EXPECT_FALSE(resolved.exists);
+}
+
+TEST(DosPathRoot, BackslashIsTheRootAndDotDotStopsThere) {
+  for (const char* name : {"\\", "C:\\", "\\..\\..", "c:\\.\\"}) {
+    dos::ResolvedPath resolved;
+    ASSERT_EQ(dos::resolve_dos_path(name, resolved), 0) << name;
+    EXPECT_EQ(resolved.linux_path, "/") << name;
+    EXPECT_TRUE(resolved.exists) << name;
+  }
+  dos::ResolvedPath resolved;
+  ASSERT_EQ(dos::resolve_dos_path("\\TMP", resolved), 0);
+  EXPECT_EQ(resolved.linux_path, "/tmp");
+}
+
+}  // namespace
