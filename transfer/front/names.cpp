@@ -39,20 +39,17 @@ void prepare_name(char* buffer, std::size_t capacity, NameSpec& spec, bool on_pc
     if (c == '?' || c == '*') pattern = true;
   }
   buffer[at] = '\0';
-  spec.fits = at <= MAX_NAME_CHARS;
+  bool room = true;
   if (spec.name_part == at) {
-    spec.fits = append(spec, "*.*") && spec.fits;
-    return;
+    room = append(spec, "*.*");
+  } else if (on_pc && !pattern) {
+    dos::FindData found;
+    if (dos::find_first(buffer, dos::ATTR_DIRECTORY, found) == 0 && (found.attribute & dos::ATTR_DIRECTORY) != 0) {
+      room = append(spec, "\\*.*");
+      if (room) spec.name_part = at + 1;
+    }
   }
-  if (!on_pc || pattern) return;
-  dos::FindData found;
-  if (dos::find_first(buffer, dos::ATTR_DIRECTORY, found) != 0 || (found.attribute & dos::ATTR_DIRECTORY) == 0)
-    return;
-  std::size_t slash = std::strlen(buffer);
-  if (append(spec, "\\*.*"))
-    spec.name_part = slash + 1;
-  else
-    spec.fits = false;
+  spec.fits = room && std::strlen(buffer) <= MAX_NAME_CHARS;
 }
 
 int for_each_pc_file(NameSpec& spec, const PcFileVisit& visit) {
