@@ -13,25 +13,12 @@
 namespace port {
 namespace {
 
-std::string remedy_for(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return "load the modules parport_pc and ppdev (sudo modprobe -a parport_pc ppdev) and check the device name";
-    case EACCES:
-    case EPERM:
-      return "make the user a member of group lp (sudo usermod -aG lp $USER, then log in again)";
-    case EBUSY:
-      return "end the program that holds the port (a printer daemon, say) and try again";
-    default:
-      return "use a ppdev device such as /dev/parport0 (modules parport_pc and ppdev, membership of group lp)";
-  }
-}
+constexpr const char* REMEDY =
+    "a ppdev port needs the modules parport_pc and ppdev (sudo modprobe -a parport_pc ppdev) and a user in "
+    "group lp (sudo usermod -aG lp $USER, then log in again)";
 
 [[noreturn]] void refuse(const std::string& device, const char* action, int error) {
-  throw PortError("QX: printer port " + device + ": cannot " + action + ": " + std::strerror(error) + "; " +
-                  remedy_for(error));
+  throw PortError("QX: printer port " + device + ": cannot " + action + ": " + std::strerror(error) + "; " + REMEDY);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void delay_ticks(std::uint32_t n) {
   dos::Clock& ticks = dos::clock();
   ticks.sleep_until(ticks.ticks() + n);
   // Between bytes the lines stood still all that time: a turnaround is made.
-  last_byte_received = false;
+  if (n >= TURNAROUND_TICKS) last_byte_received = false;
 }
 
 void line_send_byte(std::uint8_t value) {

@@ -1,0 +1,294 @@
+#include "transfer/link/exchange.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/console.h"
+#include "platform/dos/dos_files.h"
+#include "tests/transfer/link/scripted_peer.h"
+#include "transfer/front/messages.h"
+#include "transfer/link/link_call.h"
+
+namespace {
+
+using qx_test::cut;
+using qx_test::FakeClock;
+using qx_test::frame_of;
+using qx_test::pauses;
+using qx_test::PeerScript;
+using qx_test::receiver_of_block;
+using qx_test::sender_of_frame;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes DATA{0x11, 0x22, 0x33};
+
+class ExchangeTest : public qx_test::LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    qx::user_aborted = false;
+  }
+
+  // The PC's attempts at receiving: each opens with the sync byte 0x5A.
+  std::size_t receive_attempts() const {
+    std::size_t attempts = 0;
+    for (std::uint8_t byte : peer.received) attempts += byte == qx::SYNC_READY ? 1 : 0;
+    return attempts;
+  }
+
+  std::vector<std::int32_t> sleep_lengths() const {
+    std::vector<std::int32_t> lengths;
+    for (const auto& sleep : clock.sleeps) lengths.push_back(sleep.ticks);
+    return lengths;
+  }
+
+  static PeerScript then(PeerScript first, const PeerScript& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  }
+};
+
+TEST_F(ExchangeTest, ABlockThatPassesAtOnceReturnsItsLength) {
+  peer.play(sender_of_frame(frame_of(DATA)));
+  Bytes buffer(10);
+  EXPECT_EQ(qx::receive_block(buffer.data(), buffer.size()), 3u);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), DATA);
+}
+
+TEST_F(ExchangeTest, NoSyncIsTriedAgainAtOnce) {
+  // A peer that comes up after 12 ticks: the first attempt ends without sync.
+  peer.play(then({pauses(12)}, receiver_of_block(3, 0xF7)));
+  qx::send_block(DATA.data(), DATA.size());
+  EXPECT_EQ(peer.received, (Bytes{0xA5, 0x03, 0x00, 0x11, 0x22, 0x33, 0x97}));
+  EXPECT_EQ(sleep_lengths(), std::vector<std::int32_t>{2}) << "no pause, only the sync turnaround";
+}
+
+TEST_F(ExchangeTest, AMissingAcknowledgementIsTriedAgainAtOnce) {
+  PeerScript first = receiver_of_block(3, 0xF7);
+  first.pop_back();  // no acknowledgement
+  peer.play(then(then(first, {pauses(12)}), receiver_of_block(3, 0xF7)));
+  qx::send_block(DATA.data(), DATA.size());
+  EXPECT_TRUE(peer.script_done());
+  EXPECT_EQ(peer.received.size(), 14u) << "the frame went twice";
+  EXPECT_EQ(sleep_lengths(), (std::vector<std::int32_t>{2, 2})) << "no pause between the attempts";
+}
+
+TEST_F(ExchangeTest, ABadChecksumIsTriedAgainAfterItsBackOff) {
+  Bytes bad = frame_of(DATA);
+  bad.back() ^= 0xFF;
+  PeerScript first = sender_of_frame(bad);
+  first.pop_back();  // the PC sends no acknowledgement
+  peer.play(then(first, sender_of_frame(frame_of(DATA))));
+  Bytes buffer(3);
+  EXPECT_EQ(qx::receive_block(buffer.data(), 3), 3u);
+  EXPECT_EQ(buffer, DATA);
+  EXPECT_EQ(sleep_lengths(), (std::vector<std::int32_t>{9, 2})) << "the receiver's back-off, then the turnaround";
+}
+
+TEST_F(ExchangeTest, ATimeoutInsideTheBlockPausesNineTicksWithTheClockHigh) {
+  PeerScript first = cut(sender_of_frame(frame_of(DATA)), 5, 3);  // stops in the second data byte
+  peer.play(then(then(first, {pauses(12)}), sender_of_frame(frame_of(DATA))));
+  Bytes buffer(3);
+  EXPECT_EQ(qx::receive_block(buffer.data(), 3), 3u);
+  EXPECT_EQ(buffer, DATA);
+  EXPECT_EQ(sleep_lengths(), (std::vector<std::int32_t>{9, 2})) << "the pause, then the acknowledgement's turnaround";
+  // From the timeout to the next attempt the PC's clock stays high.
+  const std::uint64_t pause_start = clock.sleeps[0].at;
+  int level_at_pause = -1;
+  for (const auto& edge : peer.pc_edges) {
+    if (edge.at <= pause_start) {
+      level_at_pause = edge.clock;
+    } else {
+      EXPECT_GE(edge.at, pause_start + 8 * FakeClock::STEPS_PER_TICK) << "an edge during the pause";
+    }
+  }
+  EXPECT_EQ(level_at_pause, 1);
+}
+
+TEST_F(ExchangeTest, ABlockTooLongFailsAtTheFirstOccurrence) {
+  peer.play(then(sender_of_frame(frame_of({1, 2, 3, 4})), sender_of_frame(frame_of({1, 2, 3}))));
+  Bytes buffer(3);
+  const int outcome = qx::set_fail_point([&] { qx::receive_block(buffer.data(), 3); });
+  EXPECT_EQ(outcome, qx::OUTCOME_COMMS);
+  EXPECT_EQ(receive_attempts(), 1u) << "no retry";
+  EXPECT_TRUE(clock.sleeps.empty()) << "no pause";
+}
+
+TEST_F(ExchangeTest, EscWaitingBeforeTheBlockEndsQuietlyAndDropsTheKeysBehindIt) {
+  dos::ScriptedKeyboard keys_typed("\x1b" "ab");
+  dos::set_keyboard(&keys_typed);
+  Bytes buffer(3);
+  EXPECT_EQ(qx::set_fail_point([&] { qx::receive_block(buffer.data(), 3); }), qx::OUTCOME_QUIET);
+  EXPECT_TRUE(qx::user_aborted);
+  EXPECT_TRUE(peer.pc_edges.empty()) << "no attempt was made";
+  EXPECT_FALSE(keys_typed.key_waiting());
+}
+
+TEST_F(ExchangeTest, AnotherKeyIsLostAndTheEscBehindItFoundAtTheNextAttempt) {
+  dos::ScriptedKeyboard keys_typed("x\x1b");
+  dos::set_keyboard(&keys_typed);
+  Bytes buffer(3);
+  EXPECT_EQ(qx::set_fail_point([&] { qx::receive_block(buffer.data(), 3); }), qx::OUTCOME_QUIET);
+  EXPECT_TRUE(qx::user_aborted);
+  ASSERT_FALSE(peer.pc_edges.empty());
+  EXPECT_EQ(peer.pc_edges.size(), 2u) << "one attempt against the silent peer: its first edge and the end step";
+}
+
+TEST_F(ExchangeTest, AnExtendedKeyIsNeverTakenForEsc) {
+  dos::ScriptedKeyboard keys_typed(std::string_view("\0\x1b", 2));
+  dos::set_keyboard(&keys_typed);
+  peer.play(sender_of_frame(frame_of(DATA)));
+  Bytes buffer(3);
+  EXPECT_EQ(qx::set_fail_point([&] { qx::receive_block(buffer.data(), 3); }), 0);
+  EXPECT_FALSE(qx::user_aborted);
+  EXPECT_FALSE(keys_typed.key_waiting()) << "the pair was read as one key";
+}
+
+// A key that arrives while a block is on the way: Esc is looked for only
+// between attempts, so the block passes and the next exchange ends.
+class KeyDuringBlock : public dos::Keyboard {
+ public:
+  explicit KeyDuringBlock(const qx_test::ScriptedPeer& peer) : peer_(peer) {}
+  dos::Key read_key() override {
+    taken_ = true;
+    return {dos::KEY_ESC, false};
+  }
+  bool key_waiting() override { return !taken_ && peer_.bytes_sent >= 4; }
+  void read_line(char* buffer, int) override { buffer[0] = '\0'; }
+
+ private:
+  const qx_test::ScriptedPeer& peer_;
+  bool taken_ = false;
+};
+
+TEST_F(ExchangeTest, EscDuringABlockTakesEffectAtTheNextExchange) {
+  KeyDuringBlock keys_typed(peer);
+  dos::set_keyboard(&keys_typed);
+  peer.play(sender_of_frame(frame_of(DATA)));
+  Bytes buffer(3);
+  bool first_passed = false;
+  const int outcome = qx::set_fail_point([&] {
+    qx::receive_block(buffer.data(), 3);
+    first_passed = true;
+    qx::receive_block(buffer.data(), 3);
+  });
+  EXPECT_TRUE(first_passed);
+  EXPECT_EQ(buffer, DATA);
+  EXPECT_EQ(outcome, qx::OUTCOME_QUIET);
+  EXPECT_EQ(receive_attempts(), 1u) << "the second exchange made no attempt";
+}
+
+TEST(FailureEscapeTest, ResumesTheEntryWithTheOutcomeAndAbandonsEverythingBetween) {
+  struct Row {
+    int code;
+    int resumed_with;
+  };
+  for (const Row row : {Row{0, qx::OUTCOME_DONE}, Row{qx::OUTCOME_DONE, qx::OUTCOME_DONE},
+                        Row{qx::OUTCOME_QUIET, qx::OUTCOME_QUIET}, Row{qx::OUTCOME_COMMS, qx::OUTCOME_COMMS},
+                        Row{qx::OUTCOME_DISK_FULL, qx::OUTCOME_DISK_FULL}}) {
+    bool continued = false;
+    const auto inner = [&] { qx::fail(row.code); };
+    const auto middle = [&] {
+      inner();
+      continued = true;
+    };
+    EXPECT_EQ(qx::set_fail_point([&] {
+                middle();
+                continued = true;
+              }),
+              row.resumed_with)
+        << "fail(" << row.code << ")";
+    EXPECT_FALSE(continued);
+  }
+}
+
+TEST(FailureEscapeTest, AnOperationThatReturnsGivesZeroAndThePointCanBeArmedAgain) {
+  EXPECT_EQ(qx::set_fail_point([] {}), 0);
+  EXPECT_EQ(qx::set_fail_point([] { qx::fail(qx::OUTCOME_BAD_NAME); }), qx::OUTCOME_BAD_NAME);
+  EXPECT_EQ(qx::set_fail_point([] { qx::fail(qx::OUTCOME_NO_OPEN); }), qx::OUTCOME_NO_OPEN);
+}
+
+TEST(FailureEscapeTest, OrdinaryErrorHandlersDoNotCatchTheEscape) {
+  const int outcome = qx::set_fail_point([] {
+    try {
+      qx::fail(qx::OUTCOME_COMMS);
+    } catch (const std::exception&) {
+      ADD_FAILURE() << "the escape was caught on its way";
+    }
+  });
+  EXPECT_EQ(outcome, qx::OUTCOME_COMMS);
+}
+
+TEST(BlockLimitTest, OnlyEverGoesDown) {
+  qx::block_limit = qx::BLOCK_LIMIT_MAX;
+  struct Step {
+    std::uint16_t offered;
+    std::uint16_t after;
+  };
+  for (const Step step : {Step{32768, 28672}, Step{4096, 4096}, Step{8192, 4096}, Step{0xFFFF, 4096},
+                          Step{4095, 4095}}) {
+    qx::clamp_block_limit(step.offered);
+    EXPECT_EQ(qx::block_limit, step.after) << "after " << step.offered;
+  }
+  qx::block_limit = qx::BLOCK_LIMIT_MAX;
+}
+
+class ConnectionTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    dos::console_capture(&output);
+  }
+  void TearDown() override {
+    dos::console_capture(nullptr);
+    qx::transfer_handle = qx::NO_HANDLE;
+    ExchangeTest::TearDown();
+  }
+  std::string output;
+};
+
+TEST_F(ConnectionTest, OpenSetsTheIdleLinesAndShowsTheWaitingMessage) {
+  qx::transfer_handle = 5;
+  qx::put_lines(1, 0);
+  EXPECT_TRUE(qx::connection_open());
+  EXPECT_EQ(qx::transfer_handle, qx::NO_HANDLE);
+  EXPECT_EQ(peer.pc_lines(), 0x02);
+  ASSERT_NE(qx::message_text(qx::MSG_WAITING), nullptr);
+  EXPECT_EQ(output, "\r" + std::string(39, ' ') + "\r" + qx::message_text(qx::MSG_WAITING));
+}
+
+TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
+  char folder_template[] = "/tmp/qx-link-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::filesystem::path folder(folder_template);
+  std::string dos_name = folder.string() + "/LEFT.DAT";
+  for (char& c : dos_name) c = c == '/' ? '\\' : c;
+  int handle = dos::NO_FILE_HANDLE;
+  ASSERT_EQ(dos::create_file(dos_name, handle), 0);
+  qx::transfer_handle = handle;
+  qx::put_lines(1, 0);
+  qx::connection_close();
+  EXPECT_EQ(qx::transfer_handle, qx::NO_HANDLE);
+  char byte = 0;
+  EXPECT_LT(dos::read_file(handle, &byte, 1), 0) << "the handle is closed";
+  EXPECT_EQ(peer.pc_lines(), 0x02);
+  EXPECT_EQ(output, "\r" + std::string(39, ' ') + "\r");
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ConnectionTest, CloseWithNoFileOpenClosesNothing) {
+  int spare[2];
+  ASSERT_EQ(pipe(spare), 0);
+  qx::transfer_handle = qx::NO_HANDLE;
+  qx::connection_close();
+  EXPECT_EQ(write(spare[1], "x", 1), 1) << "no handle was closed by mistake";
+  close(spare[0]);
+  close(spare[1]);
+}
+
+}  // namespace

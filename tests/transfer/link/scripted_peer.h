@@ -1,0 +1,235 @@
+#pragma once
+// A handheld played inside the test process, and a clock that moves only
+// while the link waits. The peer reacts to every write of the PC's lines and
+// every reading of its own, as a peer that is always fast would, and works
+// through a script of byte steps; at the end of its script it is silent.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/keyboard.h"
+#include "platform/port/port.h"
+#include "transfer/link/line.h"
+#include "transfer/link/link_call.h"
+
+namespace qx_test {
+
+// Time runs in steps of 1/64 tick; every idle round of a wait is one step.
+class FakeClock : public dos::Clock {
+ public:
+  static constexpr std::uint64_t STEPS_PER_TICK = 64;
+
+  struct Sleep {
+    std::uint64_t at;
+    std::int32_t ticks;  // how far the deadline lay ahead
+  };
+
+  explicit FakeClock(std::uint64_t start_tick = 1000) : now_(start_tick * STEPS_PER_TICK + STEPS_PER_TICK / 2) {}
+
+  std::uint32_t ticks() override {
+    ++tick_reads;
+    return tick_now();
+  }
+  void idle(unsigned) override { ++now_; }
+  void sleep_until(std::uint32_t deadline) override {
+    const auto ahead = static_cast<std::int32_t>(deadline - tick_now());
+    sleeps.push_back({now_, ahead});
+    if (ahead > 0) now_ = (now_ / STEPS_PER_TICK + static_cast<std::uint64_t>(ahead)) * STEPS_PER_TICK;
+  }
+
+  std::uint64_t now() const { return now_; }
+  double periods_since(std::uint64_t then) const { return static_cast<double>(now_ - then) / STEPS_PER_TICK; }
+
+  std::vector<Sleep> sleeps;
+  unsigned long tick_reads = 0;
+
+ private:
+  std::uint32_t tick_now() const { return static_cast<std::uint32_t>(now_ / STEPS_PER_TICK); }
+  std::uint64_t now_;
+};
+
+struct PeerStep {
+  enum Kind { SEND, RECEIVE, PAUSE } kind;
+  std::uint8_t value = 0;  // SEND
+  int edges = 8;           // a byte step cut short makes or follows only this many edges
+  std::uint32_t ticks = 0; // PAUSE: holds its lines, then rests with its clock high
+};
+using PeerScript = std::vector<PeerStep>;
+
+inline PeerStep sends(std::uint8_t value) { return {PeerStep::SEND, value}; }
+inline PeerStep receives() { return {PeerStep::RECEIVE}; }
+inline PeerStep pauses(std::uint32_t ticks) { return {PeerStep::PAUSE, 0, 0, ticks}; }
+
+inline std::uint8_t checksum_of(const std::vector<std::uint8_t>& data) {
+  auto sum = static_cast<unsigned>((data.size() & 0xFF) + (data.size() >> 8));
+  for (std::uint8_t byte : data) sum += byte;
+  return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+}
+
+// The peer's part in a block that the PC sends: it opens with 0x5A, takes
+// the frame and acknowledges with ack.
+inline PeerScript receiver_of_block(std::size_t data_length, std::uint8_t ack) {
+  PeerScript script{sends(qx::SYNC_READY)};
+  script.insert(script.end(), data_length + 4, receives());
+  script.push_back(sends(ack));
+  return script;
+}
+
+// The peer's part in a block that the PC receives: the frame as given, then
+// the acknowledgement.
+inline PeerScript sender_of_frame(const std::vector<std::uint8_t>& frame) {
+  PeerScript script{receives()};
+  for (std::uint8_t byte : frame) script.push_back(sends(byte));
+  script.push_back(receives());
+  return script;
+}
+
+inline std::vector<std::uint8_t> frame_of(const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> frame{qx::SYNC_REPLY, static_cast<std::uint8_t>(data.size() & 0xFF),
+                                  static_cast<std::uint8_t>(data.size() >> 8)};
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(checksum_of(data));
+  return frame;
+}
+
+// The script up to its byte step `step`, which makes or follows only
+// `edges` edges; the peer is silent after it.
+inline PeerScript cut(PeerScript script, std::size_t step, int edges) {
+  script.resize(step + 1);
+  script[step].edges = edges;
+  return script;
+}
+
+class ScriptedPeer : public port::Port {
+ public:
+  struct Edge {
+    std::uint64_t at;
+    int clock;
+    int data;
+  };
+
+  explicit ScriptedPeer(FakeClock& clock) : clock_(clock) {}
+
+  void play(const PeerScript& script) { script_.insert(script_.end(), script.begin(), script.end()); }
+
+  void write_data(std::uint8_t value) override {
+    pc_writes.push_back(value);
+    if (((pc_lines_ ^ value) & 0x02) != 0) pc_edges.push_back({clock_.now(), (value >> 1) & 1, value & 1});
+    pc_lines_ = value;
+    advance();
+  }
+
+  std::uint8_t read_status() override {
+    advance();
+    ++readings_since_follow_;
+    return static_cast<std::uint8_t>(own_data_ << 4 | own_clock_ << 5);
+  }
+
+  std::uint8_t pc_lines() const { return pc_lines_; }
+  bool script_done() const { return script_.empty(); }
+
+  std::vector<std::uint8_t> pc_writes;  // every write of the PC's lines
+  std::vector<Edge> pc_edges;           // every change of the PC's clock
+  std::vector<std::uint8_t> received;   // whole bytes taken from the PC
+  std::size_t bytes_sent = 0;           // whole bytes sent and followed
+
+ private:
+  int pc_clock() const { return (pc_lines_ >> 1) & 1; }
+  int pc_data() const { return pc_lines_ & 1; }
+
+  void next_step() {
+    script_.pop_front();
+    edges_ = 0;
+    bits_ = 0;
+    pause_started_ = false;
+  }
+
+  void advance() {
+    while (!script_.empty()) {
+      PeerStep& step = script_.front();
+      if (step.kind == PeerStep::PAUSE) {
+        if (!pause_started_) {
+          pause_started_ = true;
+          pause_until_ = clock_.now() + step.ticks * FakeClock::STEPS_PER_TICK;
+        }
+        if (clock_.now() < pause_until_) return;
+        own_clock_ = 1;
+        next_step();
+      } else if (step.kind == PeerStep::RECEIVE) {
+        if (edges_ == step.edges) {
+          next_step();
+          continue;
+        }
+        if (pc_clock() == own_clock_) return;
+        bits_ = bits_ << 1 | pc_data();
+        own_clock_ = pc_clock();
+        if (++edges_ == 8) {
+          received.push_back(static_cast<std::uint8_t>(bits_));
+          // A real peer makes its turnaround here; this one only lets the
+          // PC read the follow once before it leads.
+          readings_since_follow_ = 0;
+          followed_last_ = true;
+          next_step();
+        }
+      } else {
+        if (edges_ == step.edges && step.edges < 8) {
+          next_step();
+          continue;
+        }
+        if (pc_clock() != own_clock_) return;  // the last edge is not followed yet
+        if (edges_ == 8) {
+          ++bytes_sent;
+          next_step();
+          continue;
+        }
+        if (followed_last_ && readings_since_follow_ == 0) return;
+        followed_last_ = false;
+        own_data_ = (step.value >> (7 - edges_)) & 1;
+        own_clock_ ^= 1;
+        ++edges_;
+        return;
+      }
+    }
+  }
+
+  FakeClock& clock_;
+  std::deque<PeerStep> script_;
+  std::uint8_t pc_lines_ = 0x02;
+  int own_clock_ = 1;
+  int own_data_ = 0;
+  int edges_ = 0;
+  int bits_ = 0;
+  bool pause_started_ = false;
+  std::uint64_t pause_until_ = 0;
+  bool followed_last_ = false;
+  unsigned readings_since_follow_ = 0;
+};
+
+// A test's own link: the scripted peer on the port, the fake clock, no keys,
+// and lines that have rested.
+class LinkFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::set_clock(&clock);
+    port::set_port(&peer);
+    dos::set_keyboard(&keys);
+    qx::delay_ticks(qx::TURNAROUND_TICKS);
+    clock.sleeps.clear();
+    clock.tick_reads = 0;
+  }
+  void TearDown() override {
+    dos::set_keyboard(nullptr);
+    port::set_port(nullptr);
+    dos::set_clock(nullptr);
+  }
+
+  FakeClock clock;
+  ScriptedPeer peer{clock};
+  dos::ScriptedKeyboard keys{""};
+};
+
+}  // namespace qx_test
