@@ -113,14 +113,15 @@ Key StdinKeyboard::read_key() {
 
 bool StdinKeyboard::key_waiting() { return !pending_.empty() || fill(0); }
 
-// A line typed ahead of the question, complete with its line end.
+// A line that standard input already holds, with its line end: CR, LF or
+// CR LF.
 bool StdinKeyboard::take_pending_line(std::string& line) {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (pending_[i] == '\r' || pending_[i] == '\n') {
-      line.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return true;
-    }
+    if (pending_[i] != '\r' && pending_[i] != '\n') continue;
+    std::size_t end = i + (pending_[i] == '\r' && i + 1 < pending_.size() && pending_[i + 1] == '\n' ? 2 : 1);
+    line.assign(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
   }
   return false;
 }

@@ -1,0 +1,294 @@
+// Keys and lines from a real terminal: a child process reads them from a
+// pseudo-terminal and reports what it got on a pipe, while the test types.
+#include "platform/dos/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/dos/key_sequences.h"
+#include "platform/dos/terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto WAIT_LIMIT = std::chrono::seconds(60);
+
+std::string hex(std::string_view bytes) {
+  std::string out;
+  char two[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(two, sizeof two, "%02X", b);
+    out += two;
+  }
+  return out;
+}
+
+// The child runs a script: k reads a key, l a line, w waits (polling with
+// key_waiting, where Ctrl-C still ends the program) until a key is waiting.
+// It ends with exit(0) after the script.
+class KeyboardChild {
+ public:
+  explicit KeyboardChild(const std::string& script) {
+    int slave = -1;
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    ::tcgetattr(master_, &before_);
+    int report[2];
+    if (::pipe(report) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(master_);
+      ::close(report[0]);
+      ::login_tty(slave);
+      dos::terminal_start();
+      say(report[1], "ready");
+      for (char op : script) {
+        if (op == 'k') {
+          dos::Key key = dos::read_key();
+          say(report[1], hex(std::string(1, static_cast<char>(key.code))) + (key.extended ? " extended" : ""));
+        } else if (op == 'l') {
+          char line[80];
+          dos::read_line(line, 78);
+          say(report[1], "line " + hex(line));
+        } else if (op == 'w') {
+          say(report[1], "waiting");
+          while (!dos::key_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          say(report[1], "key waiting");
+        }
+      }
+      std::exit(0);
+    }
+    ::close(slave);
+    ::close(report[1]);
+    report_ = report[0];
+    EXPECT_EQ(next(), "ready");
+  }
+
+  ~KeyboardChild() {
+    if (code_ == -1) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+    ::close(report_);
+  }
+
+  void type(std::string_view keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // The child's next report; empty when none came in time.
+  std::string next() {
+    std::string line;
+    auto deadline = Clock::now() + WAIT_LIMIT;
+    char c;
+    while (Clock::now() < deadline) {
+      struct pollfd p {report_, POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) continue;
+      if (::read(report_, &c, 1) != 1) break;
+      if (c == '\n') return line;
+      line += c;
+    }
+    return line;
+  }
+
+  // What the terminal showed: the echo of the child's terminal.
+  std::string screen() {
+    std::string shown;
+    char chunk[512];
+    struct pollfd p {master_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+      ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      shown.append(chunk, static_cast<std::size_t>(n));
+    }
+    return shown;
+  }
+
+  int wait_exit() {
+    auto deadline = Clock::now() + WAIT_LIMIT;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code_;
+  }
+
+  void signal(int number) { ::kill(pid_, number); }
+
+  // Whether the terminal has the settings it had before the child started.
+  bool restored() {
+    struct termios now {};
+    ::tcgetattr(master_, &now);
+    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
+           now.c_cc[VMIN] == before_.c_cc[VMIN] && now.c_cc[VEOL] == before_.c_cc[VEOL];
+  }
+
+ private:
+  static void say(int fd, const std::string& text) {
+    std::string line = text + "\n";
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::_Exit(99);
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int report_ = -1;
+  int code_ = -1;
+  struct termios before_ {};
+};
+
+struct KeyCase {
+  std::string typed;
+  std::string reported;
+};
+
+TEST(TerminalKeyboard, KeysAndEscapeSequences) {
+  const std::vector<KeyCase> cases = {
+      {"a", "61"},
+      {"\r", "0D"},
+      {"\x03", "03"},                 // Ctrl-C at a key read is a key
+      {"\x1b", "1B"},                 // a lone Esc
+      {"\x1b[2~", "52 extended"},     // Insert
+      {"\x1b[3~", "53 extended"},     // Delete
+      {"\x1b[6~", "51 extended"},     // Page Down
+      {"\x1b[A", "48 extended"},      // cursor up
+      {"\x1bOB", "50 extended"},      // cursor down, application mode
+      {"\x1b[1;5C", "4D extended"},   // Ctrl + cursor right
+      {"\x1bOP", "3B extended"},      // F1
+      {"\x1b[[E", "3F extended"},     // F5 on the Linux console
+      {"\x1b[15~", "3F extended"},    // F5
+      {"\x1b[24~", "86 extended"},    // F12
+      {"\x1b[99~", "00 extended"},    // no key DOS knows: still not Esc
+      {"\xc3\xa9", "82"},             // é
+      {"\xe2\x82\xac", "5F"},         // € has no code-page-437 form
+  };
+  KeyboardChild child(std::string(cases.size(), 'k'));
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(hex(c.typed));
+    child.type(c.typed);
+    EXPECT_EQ(child.next(), c.reported);
+  }
+  EXPECT_EQ(child.wait_exit(), 0);
+  EXPECT_TRUE(child.restored());
+}
+
+TEST(TerminalKeyboard, EscFollowedByAKeyIsTwoKeys) {
+  KeyboardChild child("kk");
+  child.type("\x1bq");
+  EXPECT_EQ(child.next(), "1B");
+  EXPECT_EQ(child.next(), "71");
+  EXPECT_EQ(child.wait_exit(), 0);
+}
+
+TEST(TerminalKeyboard, LinesUseTheTerminalsEditing) {
+  KeyboardChild child("lllk");
+  child.type("abc\x7f" "d\r");  // DEL erases the c
+  EXPECT_EQ(child.next(), "line " + hex("abd"));
+  std::string shown = child.screen();
+  EXPECT_NE(shown.find("abc"), std::string::npos);
+  EXPECT_EQ(shown.back(), '\r');  // the cursor stays on the input line
+  EXPECT_EQ(shown.find('\n'), std::string::npos);
+  child.type("caf\xc3\xa9 \xe2\x82\xac" + std::string(90, 'x') + "\r");
+  EXPECT_EQ(child.next(), "line " + hex("caf\x82 _" + std::string(72, 'x')));
+  child.type("\x04");  // end of input at an empty line
+  EXPECT_EQ(child.next(), "line ");
+  child.type("z");  // back to single keys without echo
+  EXPECT_EQ(child.next(), "7A");
+  EXPECT_EQ(child.screen().find('z'), std::string::npos);
+  EXPECT_EQ(child.wait_exit(), 0);
+  EXPECT_TRUE(child.restored());
+}
+
+TEST(TerminalKeyboard, CtrlCOutsideAKeyReadEndsTheProgramRestored) {
+  KeyboardChild child("w");
+  EXPECT_EQ(child.next(), "waiting");
+  child.type("\x03");
+  EXPECT_EQ(child.wait_exit(), 128 + SIGINT);
+  EXPECT_TRUE(child.restored());
+}
+
+TEST(TerminalKeyboard, SignalsRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    KeyboardChild child("k");
+    child.signal(sig);
+    EXPECT_EQ(child.wait_exit(), 128 + sig);
+    EXPECT_TRUE(child.restored());
+  }
+}
+
+// Without a terminal, the bytes are the keys and the end is Esc.
+TEST(PipedKeyboard, EndOfInputIsEscAndNoKeyWaiting) {
+  int in[2], report[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::close(in[1]);
+    std::string got;
+    char line[80];
+    dos::read_line(line, 78);
+    got += std::string(line) + "|";
+    dos::Key key = dos::read_key();
+    got += hex(std::string(1, static_cast<char>(key.code))) + "|";
+    dos::read_line(line, 78);
+    got += std::string(line) + "|";
+    got += dos::key_waiting() ? "waiting|" : "none|";
+    key = dos::read_key();
+    got += hex(std::string(1, static_cast<char>(key.code))) + (key.extended ? "x" : "") + "|";
+    dos::read_line(line, 78);
+    got += std::string(line) + "|";
+    if (::write(report[1], got.data(), got.size()) != static_cast<ssize_t>(got.size())) std::_Exit(99);
+    std::_Exit(0);
+  }
+  ::close(in[0]);
+  ::close(report[1]);
+  const std::string input = "first line\r\n\x1b[2~last";  // no terminal: Esc is a key
+  ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(in[1]);
+  std::string got;
+  char chunk[256];
+  ssize_t n;
+  while ((n = ::read(report[0], chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(got, "first line|1B|[2~last|none|1B||");
+}
+
+TEST(ScriptedKeyboard, PlaysBackKeysAndLines) {
+  static constexpr char SCRIPT[] = "a\0\x52line one\rrest";
+  dos::ScriptedKeyboard keys(std::string_view(SCRIPT, sizeof SCRIPT - 1));
+  EXPECT_EQ(keys.read_key().code, 'a');
+  dos::Key insert = keys.read_key();
+  EXPECT_TRUE(insert.extended);
+  EXPECT_EQ(insert.code, 0x52);
+  char line[80];
+  keys.read_line(line, 4);
+  EXPECT_STREQ(line, "line");
+  EXPECT_TRUE(keys.key_waiting());
+  keys.read_line(line, 78);
+  EXPECT_STREQ(line, "rest");
+  EXPECT_FALSE(keys.key_waiting());
+  EXPECT_EQ(keys.read_key().code, dos::KEY_ESC);
+}
+
+}  // namespace
