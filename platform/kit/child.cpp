@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 
 #include "platform/dos/cp437.h"
 #include "platform/kit/child_output.h"
@@ -112,6 +113,15 @@ class InterruptsIgnored {
   struct sigaction old_quit_ = {};
 };
 
+// The bytes a terminal sends for the function keys F1 to F12.
+std::string function_key_bytes(unsigned char number) {
+  static constexpr const char* SEQUENCES[] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",
+                                              "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+                                              "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
+  if (number < 1 || number > std::size(SEQUENCES)) return {};
+  return SEQUENCES[number - 1];
+}
+
 // The bytes a terminal sends for a key.
 std::string key_bytes(const InputEvent& event) {
   switch (event.kind) {
@@ -131,6 +141,7 @@ std::string key_bytes(const InputEvent& event) {
     case KeyKind::Delete: return "\x1b[3~";
     case KeyKind::PageUp: return "\x1b[5~";
     case KeyKind::PageDown: return "\x1b[6~";
+    case KeyKind::Function: return function_key_bytes(event.ch);
     default: return {};
   }
 }
@@ -222,6 +233,7 @@ int run_command(const std::vector<std::string>& argv, const std::string& stdout_
   std::vector<char*> arguments = exec_arguments(argv);
   int start_pipe[2];
   if (::pipe2(start_pipe, O_CLOEXEC) != 0) return NOT_STARTED;
+  refresh_screen();  // the windows drawn so far show while the child runs
   InterruptsIgnored interrupts;
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -251,6 +263,7 @@ int run_in_region(const std::vector<std::string>& argv, int left, int top, int r
   std::vector<char*> arguments = exec_arguments(argv);
   int start_pipe[2];
   if (::pipe2(start_pipe, O_CLOEXEC) != 0) return NOT_STARTED;
+  refresh_screen();
   winsize size = {};
   size.ws_row = static_cast<unsigned short>(bottom - top + 1);
   size.ws_col = static_cast<unsigned short>(right - left + 1);

@@ -22,7 +22,6 @@
 namespace kit {
 namespace {
 
-constexpr std::uint8_t DIRECTORY_BITS = dos::ATTR_DIRECTORY;
 constexpr int NAME_WIDTH = 12;
 constexpr int FRAME_CELLS = 2;
 
@@ -134,11 +133,8 @@ std::string full_name(const Place& place, std::string_view dos_name) {
   return name;
 }
 
-bool is_root(const Place& place) { return place.linux_path == "/"; }
-
-// The directory's subdirectories (but ".", and ".." only below the root)
-// and its files that match file_part: directories first, each group in name
-// order.
+// The directory's subdirectories but "." (the root has no "..") and its
+// files that match file_part: directories first, each group in name order.
 int list_entries(const Place& place, std::string_view file_part, std::uint8_t attributes,
                  std::vector<PickerEntry>& entries) {
   entries.clear();
@@ -148,10 +144,10 @@ int list_entries(const Place& place, std::string_view file_part, std::uint8_t at
   if (result != 0) return result;
   for (; result == 0; result = dos::find_next(found)) {
     const std::string_view name(found.name);
-    const bool directory = (found.attribute & DIRECTORY_BITS) != 0;
-    if (found.attribute & dos::ATTR_VOLUME) continue;
+    const bool directory = (found.attribute & dos::ATTR_DIRECTORY) != 0;
+    if ((found.attribute & dos::ATTR_VOLUME) != 0) continue;
     if (directory) {
-      if (name == "." || (name == ".." && is_root(place))) continue;
+      if (name == ".") continue;
     } else if (!dos::dos_name_matches(file_part, name)) {
       continue;
     }
