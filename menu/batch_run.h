@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "menu/list_windows.h"
+#include "menu/menu_state.h"
+
+// The end of both lists: the confirmation menu, then QX run once for every
+// chosen name in an output window, each name ticked off in the list window.
+namespace qxmenu {
+
+struct Batch {
+  const char* run_item;      // item 1 of the confirmation menu
+  const char* abort_item;    // item 2
+  const char* menu_header;
+  const char* output_header;
+  const char* qx_switch;     // "/T" or "/R"
+};
+
+void confirm_and_run(MenuState& state, const Batch& batch, kit::Window* list_window, ListWindows& windows);
+
+// A line written as QXMENU writes to standard output: into the current
+// window at its text cursor, with a line end.
+void write_line(const std::string& cp437);
+
+}  // namespace qxmenu

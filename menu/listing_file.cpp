@@ -1,0 +1,98 @@
+#include "menu/listing_file.h"
+
+#include <algorithm>
+
+#include "menu/menu_state.h"
+#include "menu/qx_program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_view.h"
+#include "platform/kit/child.h"
+
+namespace qxmenu {
+namespace {
+
+constexpr char CR = 13;
+constexpr char LF = 10;
+constexpr char CTRL_Z = 26;
+constexpr int HEADER_LINES = 4;
+constexpr const char* SCRATCH_FILE = "QXMENU.DQR";
+
+// The Linux name the scratch file has: an existing entry that the DOS name
+// matches in any case, else the name itself.
+std::string scratch_file_path() {
+  dos::ResolvedPath resolved;
+  if (dos::resolve_dos_path(SCRATCH_FILE, resolved) == 0 && !resolved.linux_path.empty()) {
+    return resolved.linux_path;
+  }
+  return SCRATCH_FILE;
+}
+
+void check(int dos_code) {
+  if (dos_code != 0) throw ListingFileError{dos_code};
+}
+
+}  // namespace
+
+bool TextLines::fill() {
+  if (next_ < filled_) return true;
+  if (ended_) return false;
+  const int got = source_(buffer_, sizeof buffer_);
+  if (got < 0) throw ListingFileError{-got};
+  next_ = 0;
+  filled_ = static_cast<std::size_t>(got);
+  ended_ = got == 0;
+  return got > 0;
+}
+
+bool TextLines::at_end() { return !fill() || buffer_[next_] == CTRL_Z; }
+
+std::string TextLines::read_line() {
+  std::string line;
+  while (!at_end()) {
+    const char ch = buffer_[next_++];
+    if (ch == CR) {
+      if (!at_end() && buffer_[next_] == LF) ++next_;
+      break;
+    }
+    if (line.size() < TEXT_LIMIT) line.push_back(ch);
+  }
+  return line;
+}
+
+std::vector<std::string> read_listing_lines(TextLines& lines, const std::function<void(const std::string&)>& show) {
+  for (int header = 0; header < HEADER_LINES; ++header) lines.read_line();
+  std::vector<std::string> read;
+  while (!lines.at_end() && read.size() < LISTING_LIMIT) {
+    read.push_back(lines.read_line());
+    show(read.back());
+  }
+  return read;
+}
+
+std::vector<std::string> offered_names(std::vector<std::string> lines) {
+  if (!lines.empty()) lines.pop_back();  // QX's count line
+  std::erase_if(lines, [](const std::string& line) { return !reaches_qx_whole(line); });
+  // std::string compares its bytes as unsigned values, and a text that is
+  // the beginning of another comes first.
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> run_listing(const std::string& mask, const std::function<void(const std::string&)>& show) {
+  kit::run_command(qx_arguments({mask, "/L"}), scratch_file_path());
+  int handle = dos::NO_FILE_HANDLE;
+  check(dos::open_for_reading(SCRATCH_FILE, handle));
+  TextLines lines([handle](char* buffer, unsigned size) { return dos::read_file(handle, buffer, size); });
+  std::vector<std::string> read;
+  try {
+    read = read_listing_lines(lines, show);
+  } catch (const ListingFileError&) {
+    dos::close_file(handle);
+    throw;
+  }
+  check(dos::close_file(handle));
+  check(dos::delete_file(SCRATCH_FILE));
+  return read;
+}
+
+}  // namespace qxmenu

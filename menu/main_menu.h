@@ -1,0 +1,17 @@
+#pragma once
+#include "menu/menu_state.h"
+
+namespace qxmenu {
+
+constexpr int EXIT_NORMAL = 0;
+constexpr int EXIT_NO_MENU = 1;  // the main menu could not be opened
+constexpr const char* NO_MEMORY_TEXT = "Insufficent Memory Error";
+
+// The main menu, repeated until Quit or Esc, then every window erased.
+// Returns the exit code. Throws ListingFileError from the receive list.
+int run_main_menu(MenuState& state);
+
+// The mask editor of item 3.
+void edit_mask(MenuState& state);
+
+}  // namespace qxmenu

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How QXMENU starts QX: the program itself, with its switch and name as
+// separate arguments, never through a shell.
+namespace qxmenu {
+
+// QX beside the qxmenu executable (QX.COM or qx), else qx on PATH.
+std::string qx_program();
+// Tests put a stand-in in its place; an empty path returns to the lookup.
+void use_qx_program(std::string path);
+
+// The argument vector for QX: the program and the code-page-437 words as
+// UTF-8.
+std::vector<std::string> qx_arguments(const std::vector<std::string>& cp437_words);
+
+// Whether QX gets the name as one whole argument: QX cuts an argument at 78
+// characters, splits its command tail at blanks and tabs, and takes "/" as
+// the start of a switch.
+bool reaches_qx_whole(std::string_view name);
+
+}  // namespace qxmenu
