@@ -12,10 +12,10 @@
 namespace dos {
 namespace {
 
-// 18.2065 ticks a second is 182065 ticks in 10^10 ns. Both conversions split
+// 18.2065 ticks a second is 182065 ticks in 10^4 s. Both conversions split
 // their argument so that every product stays within 64 bits.
 constexpr std::uint64_t TICKS_PER_PERIOD = 182065;
-constexpr std::uint64_t NS_PER_PERIOD = 10'000'000'000;
+constexpr std::uint64_t NS_PER_PERIOD = 10'000'000'000'000;
 
 constexpr std::uint64_t ticks_at(std::uint64_t ns) {
   return ns / NS_PER_PERIOD * TICKS_PER_PERIOD + ns % NS_PER_PERIOD * TICKS_PER_PERIOD / NS_PER_PERIOD;
@@ -29,7 +29,8 @@ constexpr std::uint64_t start_of_tick(std::uint64_t tick) {
 
 static_assert(ticks_at(start_of_tick(123456789)) == 123456789);
 static_assert(ticks_at(start_of_tick(123456789) - 1) == 123456788);
-static_assert(ticks_at(NS_PER_PERIOD) == TICKS_PER_PERIOD);
+static_assert(ticks_at(1'000'000'000) == 18);  // 18.2065 ticks in the first second
+static_assert(ticks_at(54'925'000) == 0 && ticks_at(54'926'000) == 1);
 
 // A wait first polls without giving up the processor (the peer usually
 // answers within a microsecond when it runs on another core), then yields
