@@ -148,6 +148,25 @@ TEST(Menu, QuitKeepsTheExitCodeOfTheLastBatch) {
   EXPECT_EQ(qx.wait_exit(), 2);
 }
 
+// Server mode from the menu, with the simulated handheld asking for a
+// listing and then ending server mode: the menu comes back.
+TEST(Menu, ServerAnswersTheHandheldThenTheMenuReturns) {
+  ScratchDir dir;
+  front_test::write_file(dir / "hello.txt", "hello");
+  const std::string cable = dir / "cable";
+  PtySession qx(front_test::program_copy(dir.path(), "/e"), {}, dir.path(), "", {"QX_PORT=cable:" + cable});
+  ASSERT_TRUE(qx.wait_for(HIDE));
+  qx.type("s");
+  ASSERT_TRUE(qx.wait_for("Waiting for connection ..."));
+  front_test::Finished handheld =
+      front_test::run(QX_BIN_DIR "/corvantix-sim", {"request", "--cable", cable, "list *.*", "quit"}, dir.path());
+  EXPECT_EQ(handheld.code, 0) << handheld.out;
+  EXPECT_NE(handheld.out.find("HELLO.TXT"), std::string::npos) << handheld.out;
+  ASSERT_TRUE(qx.wait_for(HIDE, 2));
+  qx.type("q");
+  EXPECT_EQ(qx.wait_exit(), 0);
+}
+
 TEST(Menu, EscAndCtrlCLeaveWithTheTerminalRestored) {
   for (const char* key : {"\x1b", "\x03"}) {
     ScratchDir dir;
