@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/dos/cp437.h"
@@ -160,23 +161,26 @@ void choose_utf8_locale() {
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// The settings are kept before ncurses starts, which changes some of them
+// already while it sets up.
 bool open_terminal(Terminal& t) {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    t.curses_screen = newterm(nullptr, stdout, stdin);
-  } else {
+  FILE* output = stdout;
+  FILE* input = stdin;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     t.terminal_file = std::fopen("/dev/tty", "r+");
     if (t.terminal_file == nullptr) return false;
+    output = input = t.terminal_file;
     t.output_fd = t.input_fd = fileno(t.terminal_file);
-    t.curses_screen = newterm(nullptr, t.terminal_file, t.terminal_file);
   }
-  if (t.curses_screen == nullptr) {
-    if (t.terminal_file != nullptr) std::fclose(t.terminal_file);
-    t.terminal_file = nullptr;
-    t.output_fd = STDOUT_FILENO;
-    t.input_fd = STDIN_FILENO;
-    return false;
-  }
-  return true;
+  t.have_saved_modes = tcgetattr(t.input_fd, &t.saved_modes) == 0;
+  t.curses_screen = newterm(nullptr, output, input);
+  if (t.curses_screen != nullptr) return true;
+  if (t.terminal_file != nullptr) std::fclose(t.terminal_file);
+  t.terminal_file = nullptr;
+  t.output_fd = STDOUT_FILENO;
+  t.input_fd = STDIN_FILENO;
+  t.have_saved_modes = false;
+  return false;
 }
 
 void set_modes(Terminal& t) {
@@ -194,10 +198,8 @@ void set_modes(Terminal& t) {
 bool create_terminal(Terminal& t) {
   choose_utf8_locale();
   build_glyphs(t);
-  t.have_saved_modes = false;
   install_signal_handlers();
   if (!open_terminal(t)) return false;
-  t.have_saved_modes = tcgetattr(t.input_fd, &t.saved_modes) == 0;
   set_modes(t);
   prepare_leave_sequence(t);
   std::atexit(terminal_ui_stop);
@@ -283,9 +285,8 @@ bool map_key(int code, InputEvent& event) {
   return false;
 }
 
-bool map_mouse(InputEvent& event) {
-  MEVENT mouse;
-  if (getmouse(&mouse) != OK) return false;
+bool map_mouse(const MEVENT& mouse, InputEvent& event) {
+  event = InputEvent{};
   event.column = mouse.x + 1;
   event.row = mouse.y + 1;
   if ((mouse.bstate & BUTTON1_PRESSED) != 0) {
@@ -302,36 +303,45 @@ bool map_mouse(InputEvent& event) {
   return true;
 }
 
-bool map_character(wint_t ch, InputEvent& event) {
-  switch (ch) {
-    case L'\r': case L'\n': event.kind = KeyKind::Enter; return true;
-    case L'\t': event.kind = KeyKind::Tab; return true;
-    case 27: event.kind = KeyKind::Esc; return true;
-    case 8: case 127: event.kind = KeyKind::Backspace; return true;
-    default: break;
+// ncurses reads every mouse report that has arrived at once (a quick click
+// brings its press and release together) and hands them out newest first.
+void read_mouse_events(std::deque<InputEvent>& pending) {
+  MEVENT mouse;
+  std::deque<InputEvent> events;
+  while (getmouse(&mouse) == OK) {
+    InputEvent event;
+    if (map_mouse(mouse, event)) events.push_front(event);
   }
-  event.kind = KeyKind::Char;
-  if (ch < 32) {
-    event.ch = static_cast<unsigned char>(ch);
-  } else {
-    const std::string cp437 = dos::utf8_to_cp437(encode_utf8(static_cast<wchar_t>(ch)));
-    event.ch = cp437.empty() ? '_' : static_cast<unsigned char>(cp437[0]);
-  }
-  return true;
+  pending.insert(pending.end(), events.begin(), events.end());
 }
 
-// Turns one thing that ncurses read into an event; false for what the kit
-// does not use (a mouse release, an unknown key).
-bool map_read(int result, wint_t ch, InputEvent& event) {
-  event = InputEvent{};
-  if (result == OK) return map_character(ch, event);
-  if (ch == KEY_RESIZE) {
-    redraw_all(terminal());
-    event.kind = KeyKind::Resize;
-    return true;
+InputEvent map_character(wint_t ch) {
+  switch (ch) {
+    case L'\r': case L'\n': return InputEvent{KeyKind::Enter};
+    case L'\t': return InputEvent{KeyKind::Tab};
+    case 27: return InputEvent{KeyKind::Esc};
+    case 8: case 127: return InputEvent{KeyKind::Backspace};
+    default: break;
   }
-  if (ch == KEY_MOUSE) return map_mouse(event);
-  return map_key(static_cast<int>(ch), event);
+  if (ch < 32) return InputEvent{KeyKind::Char, static_cast<unsigned char>(ch)};
+  const std::string cp437 = dos::utf8_to_cp437(encode_utf8(static_cast<wchar_t>(ch)));
+  return InputEvent{KeyKind::Char, cp437.empty() ? static_cast<unsigned char>('_') : static_cast<unsigned char>(cp437[0])};
+}
+
+// Turns one thing that ncurses read into events; none for what the kit does
+// not use (a mouse release, an unknown key).
+void map_read(int result, wint_t ch, std::deque<InputEvent>& pending) {
+  InputEvent event;
+  if (result == OK) {
+    pending.push_back(map_character(ch));
+  } else if (ch == KEY_RESIZE) {
+    redraw_all(terminal());
+    pending.push_back(InputEvent{KeyKind::Resize});
+  } else if (ch == KEY_MOUSE) {
+    read_mouse_events(pending);
+  } else if (map_key(static_cast<int>(ch), event)) {
+    pending.push_back(event);
+  }
 }
 
 class TerminalInput : public Input {
@@ -343,7 +353,7 @@ class TerminalInput : public Input {
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
+    while (pending_.empty()) {
       int wait = -1;
       if (timeout_ms >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -351,17 +361,24 @@ class TerminalInput : public Input {
       }
       timeout(wait);
       wint_t ch = 0;
+      errno = 0;
       const int result = get_wch(&ch);
       if (result == ERR) {
         if (timeout_ms >= 0) return false;
         if (errno == EINTR) continue;
         // The terminal is gone: leave the dialogue as Esc would.
-        event = InputEvent{KeyKind::Esc};
-        return true;
+        pending_.push_back(InputEvent{KeyKind::Esc});
+        break;
       }
-      if (map_read(result, ch, event)) return true;
+      map_read(result, ch, pending_);
     }
+    event = pending_.front();
+    pending_.pop_front();
+    return true;
   }
+
+ private:
+  std::deque<InputEvent> pending_;
 };
 
 }  // namespace
