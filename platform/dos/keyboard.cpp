@@ -38,6 +38,8 @@ class StdinKeyboard : public Keyboard {
   Key finish_escape();
   unsigned char finish_utf8(unsigned char lead);
   bool take_pending_line(std::string& line);
+  std::string read_terminal_line();
+  std::string read_piped_line();
 
   std::deque<unsigned char> pending_;
   bool at_end_ = false;
@@ -126,34 +128,65 @@ bool StdinKeyboard::take_pending_line(std::string& line) {
   return false;
 }
 
-void StdinKeyboard::read_line(char* buffer, int max_chars) {
+// Keys typed before a line input began came without the terminal's editing
+// and echo: the erase keys are applied to them here and the rest is shown.
+std::string edit_typed_ahead(std::string_view typed) {
   std::string line;
-  if (terminal_active()) {
-    while (fill(0)) {
+  for (char c : typed) {
+    if (c != 0x7F && c != '\b') {
+      line += c;
+      continue;
     }
-    if (!take_pending_line(line)) {
-      // The terminal edits and echoes the line; one read returns all of it.
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+    if (!line.empty()) line.pop_back();
+  }
+  return line;
+}
+
+void echo(std::string_view text) {
+  if (!text.empty() && ::write(STDIN_FILENO, text.data(), text.size()) < 0) {
+    // A terminal that cannot be written to shows nothing.
+  }
+}
+
+std::string StdinKeyboard::read_terminal_line() {
+  while (fill(0)) {
+  }
+  std::string line;
+  bool complete = take_pending_line(line);
+  if (!complete) {
+    line.assign(pending_.begin(), pending_.end());
+    pending_.clear();
+  }
+  line = edit_typed_ahead(line);
+  echo(complete ? line + "\r" : line);
+  if (complete) return line;
+  // The terminal edits and echoes the rest of the line; one read returns it.
+  set_terminal_mode(TerminalMode::line);
+  char chunk[4096];
+  ssize_t n;
+  do n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+  while (n < 0 && errno == EINTR);
+  set_terminal_mode(TerminalMode::keys);
+  if (n > 0) line.append(chunk, static_cast<std::size_t>(n));
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  return line;
+}
+
+std::string StdinKeyboard::read_piped_line() {
+  std::string line;
+  while (!take_pending_line(line)) {
+    if (!fill(-1)) {  // the last line may lack its line end
       line.assign(pending_.begin(), pending_.end());
       pending_.clear();
-      set_terminal_mode(TerminalMode::line);
-      char chunk[4096];
-      ssize_t n;
-      do n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-      while (n < 0 && errno == EINTR);
-      set_terminal_mode(TerminalMode::keys);
-      if (n > 0) line.append(chunk, static_cast<std::size_t>(n));
-      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    }
-  } else {
-    while (!take_pending_line(line)) {
-      if (!fill(-1)) {  // the last line may lack its line end
-        line.assign(pending_.begin(), pending_.end());
-        pending_.clear();
-        break;
-      }
+      break;
     }
   }
-  std::string cp437 = utf8_to_cp437(line);
+  return line;
+}
+
+void StdinKeyboard::read_line(char* buffer, int max_chars) {
+  std::string cp437 = utf8_to_cp437(terminal_active() ? read_terminal_line() : read_piped_line());
   std::size_t kept = std::min(cp437.size(), static_cast<std::size_t>(max_chars < 0 ? 0 : max_chars));
   std::memcpy(buffer, cp437.data(), kept);
   buffer[kept] = '\0';

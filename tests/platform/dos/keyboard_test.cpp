@@ -133,6 +133,17 @@ class KeyboardChild {
 
   void signal(int number) { ::kill(pid_, number); }
 
+  // Whether the child came to read a line with the terminal's editing.
+  bool in_line_mode() {
+    auto deadline = Clock::now() + WAIT_LIMIT;
+    struct termios now {};
+    while (::tcgetattr(master_, &now) == 0 && !(now.c_lflag & ICANON)) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   // Whether the terminal has the settings it had before the child started.
   bool restored() {
     struct termios now {};
@@ -199,14 +210,17 @@ TEST(TerminalKeyboard, EscFollowedByAKeyIsTwoKeys) {
 
 TEST(TerminalKeyboard, LinesUseTheTerminalsEditing) {
   KeyboardChild child("lllk");
+  ASSERT_TRUE(child.in_line_mode());
   child.type("abc\x7f" "d\r");  // DEL erases the c
   EXPECT_EQ(child.next(), "line " + hex("abd"));
   std::string shown = child.screen();
   EXPECT_NE(shown.find("abc"), std::string::npos);
   EXPECT_EQ(shown.back(), '\r');  // the cursor stays on the input line
   EXPECT_EQ(shown.find('\n'), std::string::npos);
+  ASSERT_TRUE(child.in_line_mode());
   child.type("caf\xc3\xa9 \xe2\x82\xac" + std::string(90, 'x') + "\r");
   EXPECT_EQ(child.next(), "line " + hex("caf\x82 _" + std::string(72, 'x')));
+  ASSERT_TRUE(child.in_line_mode());
   child.type("\x04");  // end of input at an empty line
   EXPECT_EQ(child.next(), "line ");
   child.type("z");  // back to single keys without echo
@@ -214,6 +228,17 @@ TEST(TerminalKeyboard, LinesUseTheTerminalsEditing) {
   EXPECT_EQ(child.screen().find('z'), std::string::npos);
   EXPECT_EQ(child.wait_exit(), 0);
   EXPECT_TRUE(child.restored());
+}
+
+// A line typed before the line input began is edited and shown all the same.
+TEST(TerminalKeyboard, LineTypedAheadIsEditedAndEchoed) {
+  KeyboardChild child("wl");
+  EXPECT_EQ(child.next(), "waiting");
+  child.type("x\xc3\xa9\x7f" "yz\x7f\r");
+  EXPECT_EQ(child.next(), "key waiting");
+  EXPECT_EQ(child.next(), "line " + hex("xy"));
+  EXPECT_EQ(child.screen(), "xy\r");
+  EXPECT_EQ(child.wait_exit(), 0);
 }
 
 TEST(TerminalKeyboard, CtrlCOutsideAKeyReadEndsTheProgramRestored) {
