@@ -1,6 +1,7 @@
 #include "platform/dos/dos_directory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_codes.h"
+#include "platform/dos/dos_entry.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_wildcard.h"
 #include "platform/dos/fold_upper.h"
@@ -26,9 +28,24 @@ std::string folded(std::string_view cp437) {
   return out;
 }
 
+// A directory that is its own parent.
+bool is_root(const std::string& linux_dir) {
+  struct stat self {};
+  struct stat parent {};
+  return stat(linux_dir.c_str(), &self) == 0 && stat(join_linux_path(linux_dir, "..").c_str(), &parent) == 0 &&
+         self.st_dev == parent.st_dev && self.st_ino == parent.st_ino;
+}
+
+DosEntry named_entry(std::string dos_name, std::string linux_name) {
+  DosEntry entry;
+  entry.dos_name = std::move(dos_name);
+  entry.linux_name = std::move(linux_name);
+  return entry;
+}
+
 }  // namespace
 
-int list_dos_names(const std::string& linux_dir, std::vector<DosEntry>& entries) {
+int list_dos_names(const std::string& linux_dir, bool dot_entries, std::vector<DosEntry>& entries) {
   entries.clear();
   const std::unique_ptr<DIR, DirCloser> dir(opendir(linux_dir.c_str()));
   if (!dir) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
@@ -41,13 +58,13 @@ int list_dos_names(const std::string& linux_dir, std::vector<DosEntry>& entries)
   if (errno != 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
   std::sort(names.begin(), names.end());
   const std::vector<std::string> dos_names = assign_short_names(names);
-  entries.reserve(names.size());
+  entries.reserve(names.size() + 2);
+  if (dot_entries && !is_root(linux_dir)) {
+    entries.push_back(named_entry(".", "."));
+    entries.push_back(named_entry("..", ".."));
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dos_names[i].empty()) continue;
-    DosEntry entry;
-    entry.dos_name = dos_names[i];
-    entry.linux_name = std::move(names[i]);
-    entries.push_back(std::move(entry));
+    if (!dos_names[i].empty()) entries.push_back(named_entry(std::move(dos_names[i]), std::move(names[i])));
   }
   return 0;
 }

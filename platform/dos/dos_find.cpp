@@ -4,6 +4,8 @@
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_entry.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_wildcard.h"
 
 namespace dos {
@@ -32,21 +34,25 @@ void take_next(FindData& found) {
 
 int find_first(std::string_view dos_path, std::uint8_t mask, FindData& found) {
   found = FindData{};
-  ResolvedPath resolved;
-  if (const int error = resolve_dos_path(dos_path, resolved); error != 0) return error;
-  std::vector<DosEntry> entries;
-  if (const int error = read_dos_directory(resolved.linux_dir, entries); error != 0) return error;
-
-  found.pattern = resolved.final_part;
+  std::string linux_dir;
+  if (const int error = resolve_directory_part(dos_path, linux_dir, found.pattern); error != 0) return error;
   found.mask = mask;
+  std::vector<DosEntry> entries;
   if (has_wildcard(found.pattern)) {
+    if (const int error = read_dos_directory(linux_dir, entries); error != 0) return error;
     for (DosEntry& entry : entries) {
       if (attribute_matches(entry.attribute, mask) && dos_name_matches(found.pattern, entry.dos_name)) {
         found.entries.push_back(std::move(entry));
       }
     }
-  } else if (const DosEntry* entry = find_entry(entries, found.pattern)) {
-    if (attribute_matches(entry->attribute, mask)) found.entries.push_back(*entry);
+  } else {
+    // Only the one entry named is examined.
+    if (const int error = list_dos_names(linux_dir, true, entries); error != 0) return error;
+    if (const DosEntry* named = find_entry(entries, found.pattern)) {
+      DosEntry entry = *named;
+      describe_entry(join_linux_path(linux_dir, entry.linux_name), entry);
+      if (attribute_matches(entry.attribute, mask)) found.entries.push_back(std::move(entry));
+    }
   }
   if (found.entries.empty()) return DOS_FILE_NOT_FOUND;
   take_next(found);

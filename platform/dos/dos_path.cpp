@@ -1,3 +1,5 @@
+#include "platform/dos/dos_path.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +37,7 @@ int enter_directory(std::string& dir, std::string_view component) {
     return 0;
   }
   std::vector<DosEntry> entries;
-  if (const int error = list_dos_names(dir, entries); error != 0) return error;
+  if (const int error = list_dos_names(dir, false, entries); error != 0) return error;
   const DosEntry* entry = find_entry(entries, component);
   if (entry == nullptr) return DOS_PATH_NOT_FOUND;
   std::string path = join_linux_path(dir, entry->linux_name);
@@ -53,31 +55,37 @@ std::string new_linux_name(std::string_view final_part) {
 
 }  // namespace
 
-int resolve_dos_path(std::string_view dos_path, ResolvedPath& resolved) {
-  resolved = {};
+int resolve_directory_part(std::string_view dos_path, std::string& linux_dir, std::string& final_part) {
   dos_path = dos_path.substr(0, dos_path.find('\0'));
   if (dos_path.size() >= 2 && dos_path[1] == ':' && is_drive_letter(dos_path[0])) dos_path.remove_prefix(2);
 
   std::string dir = !dos_path.empty() && is_separator(dos_path[0]) ? std::string("/") : current_directory();
   if (dir.empty()) return DOS_PATH_NOT_FOUND;
-
   std::size_t start = 0;
   for (std::size_t end = 0; end < dos_path.size(); ++end) {
     if (!is_separator(dos_path[end])) continue;
     if (const int error = enter_directory(dir, dos_path.substr(start, end - start)); error != 0) return error;
     start = end + 1;
   }
-  const std::string_view final_part = dos_path.substr(start);
-  resolved.linux_dir = dir;
-  resolved.final_part = std::string(final_part);
+  linux_dir = std::move(dir);
+  final_part = std::string(dos_path.substr(start));
+  return 0;
+}
 
+int resolve_dos_path(std::string_view dos_path, ResolvedPath& resolved) {
+  resolved = {};
+  std::string dir;
+  std::string final_part;
+  if (const int error = resolve_directory_part(dos_path, dir, final_part); error != 0) return error;
+  resolved.linux_dir = dir;
+  resolved.final_part = final_part;
   if (final_part.empty() || final_part == "." || final_part == "..") {
     resolved.linux_path = final_part == ".." ? parent_of(dir) : dir;
     resolved.exists = true;
     return 0;
   }
   std::vector<DosEntry> entries;
-  if (const int error = list_dos_names(dir, entries); error != 0) return error;
+  if (const int error = list_dos_names(dir, false, entries); error != 0) return error;
   if (const DosEntry* entry = find_entry(entries, final_part)) {
     resolved.linux_path = join_linux_path(dir, entry->linux_name);
     resolved.exists = true;

@@ -37,7 +37,8 @@ struct ResolvedPath {
 // Resolves a DOS path (code page 437). A component matches DOS names
 // regardless of case, and as a convenience an entry's full Linux name.
 // Returns 0 (the directory part exists; the final component may not),
-// DOS_PATH_NOT_FOUND when a directory on the way does not exist.
+// DOS_PATH_NOT_FOUND when a directory on the way does not exist,
+// DOS_ACCESS_DENIED when one cannot be read.
 // When the final component does not exist, linux_path names it as it would
 // be created: its text converted to UTF-8.
 int resolve_dos_path(std::string_view dos_path, ResolvedPath& resolved);

@@ -252,6 +252,7 @@ TEST_F(DosFiles, TimeAndDateInThePackedForm) {
       {local_moment(1980, 1, 1, 0, 0, 0), 0, (1 << 5) | 1},
       {local_moment(1975, 7, 4, 12, 0, 0), 0, (1 << 5) | 1},  // before 1980
       {0, 0, (1 << 5) | 1},
+      {local_moment(2200, 3, 1, 8, 0, 0), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},  // after 2107
   };
   int handle = dos::NO_FILE_HANDLE;
   ASSERT_EQ(dos::open_for_reading("DATED.TXT", handle), 0);
