@@ -1,0 +1,154 @@
+#include "platform/port/cable_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/port/cable_format.h"
+#include "platform/port/port_error.h"
+
+namespace {
+
+class CablePortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/qx-port-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    cable_ = folder_ + "/cable";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::array<std::uint8_t, 2> file_bytes() const {
+    std::array<std::uint8_t, 2> bytes{0xEE, 0xEE};
+    const int fd = open(cable_.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), 2);
+    close(fd);
+    return bytes;
+  }
+
+  void write_file(const std::vector<std::uint8_t>& bytes) const {
+    const int fd = open(cable_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+
+  std::string refusal(const std::string& path) const {
+    try {
+      port::CablePort opened(path, port::CableEnd::PC);
+    } catch (const port::PortError& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  std::string folder_;
+  std::string cable_;
+};
+
+TEST_F(CablePortTest, TheFirstEndCreatesTheFileWithTheIdleLevelsAndLeavesNothingElse) {
+  port::CablePort pc(cable_, port::CableEnd::PC);
+  EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));
+  EXPECT_EQ(pc.read_status(), 0x20);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"cable"}) << "no temporary file is left";
+  struct stat facts {};
+  ASSERT_EQ(stat(cable_.c_str(), &facts), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(facts.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(CablePortTest, AnExistingCableFileIsUsedAsItIs) {
+  write_file({0x01, 0x10});
+  port::CablePort handheld(cable_, port::CableEnd::HANDHELD);
+  EXPECT_EQ(handheld.read_status(), 0x10) << "D0 seen as Select";
+  EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x01, 0x10}));
+}
+
+// Each end writes only its own byte, with only the two line bits set; each
+// sees the other's lines in the status bits 4 and 5.
+TEST_F(CablePortTest, EachEndSeesTheOthersLinesAsSelectAndPaperEnd) {
+  port::CablePort pc(cable_, port::CableEnd::PC);
+  port::CablePort handheld(cable_, port::CableEnd::HANDHELD);
+  struct Row {
+    std::uint8_t written;
+    std::uint8_t stored;
+    std::uint8_t seen;
+  };
+  for (const Row row : {Row{0x00, 0x00, 0x00}, Row{0x01, 0x01, 0x10}, Row{0x02, 0x02, 0x20}, Row{0x03, 0x03, 0x30},
+                        Row{0xFC, 0x00, 0x00}, Row{0xFF, 0x03, 0x30}}) {
+    pc.write_data(row.written);
+    EXPECT_EQ(file_bytes()[0], row.stored) << "PC writes " << int(row.written);
+    EXPECT_EQ(handheld.read_status(), row.seen) << "PC writes " << int(row.written);
+    handheld.write_data(row.written);
+    EXPECT_EQ(file_bytes()[1], row.seen) << "handheld writes " << int(row.written);
+    EXPECT_EQ(pc.read_status(), row.seen) << "handheld writes " << int(row.written);
+  }
+}
+
+TEST_F(CablePortTest, EndsStartingTogetherShareOneFile) {
+  constexpr int ENDS = 8;
+  std::vector<pid_t> children;
+  for (int i = 0; i < ENDS; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        port::CablePort end(cable_, i % 2 == 0 ? port::CableEnd::PC : port::CableEnd::HANDHELD);
+        _exit(end.read_status() == 0x20 ? 0 : 1);
+      } catch (const port::PortError&) {
+        _exit(2);
+      }
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(CablePortTest, AFileOfAnotherSizeIsRefusedAndLeftAlone) {
+  for (const std::vector<std::uint8_t>& content :
+       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x02}, std::vector<std::uint8_t>{0x02, 0x20, 0x00}}) {
+    write_file(content);
+    const std::string why = refusal(cable_);
+    EXPECT_NE(why.find(cable_), std::string::npos) << why;
+    EXPECT_NE(why.find("holds " + std::to_string(content.size()) + " bytes"), std::string::npos) << why;
+    EXPECT_NE(why.find("exactly 2 bytes"), std::string::npos) << why;
+    EXPECT_EQ(std::filesystem::file_size(cable_), content.size());
+  }
+}
+
+TEST_F(CablePortTest, WhatIsNoCableFileIsRefusedWithItsReason) {
+  struct Row {
+    std::string path;
+    std::string reason;
+  };
+  ASSERT_EQ(mkfifo((folder_ + "/fifo").c_str(), 0600), 0);
+  for (const Row& row : {Row{folder_, "Is a directory"}, Row{folder_ + "/missing/cable", "No such file or directory"},
+                         Row{folder_ + "/fifo", "not a regular file"}}) {
+    const std::string why = refusal(row.path);
+    EXPECT_EQ(why.rfind("QX: virtual cable " + row.path + ": ", 0), 0u) << why;
+    EXPECT_NE(why.find(row.reason), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+  }
+}
+
+}  // namespace
