@@ -1,0 +1,385 @@
+// QX against a scripted handheld that answers block by block: the answers
+// that no well-behaved handheld gives, the block sizes QX uses, and what QX
+// refuses before any message goes out.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "transfer_session.h"
+
+namespace qxtest {
+namespace {
+
+std::string hex(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    text += digits[value >> 4];
+    text += digits[value & 15];
+  }
+  return text;
+}
+
+std::string word(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
+std::string send(std::string_view bytes) { return "send=" + hex(bytes); }
+std::string short_message(unsigned code, unsigned value) { return static_cast<char>(code) + word(value); }
+// A FileReply: status, block size, time, date, size.
+std::string file_reply(unsigned status, unsigned block_size, unsigned size) {
+  return static_cast<char>(status) + word(block_size) + word(0x3000) + word(0x5284) + word(size & 0xFFFF) +
+         word(size >> 16);
+}
+std::string name_list(unsigned count, const std::vector<std::string>& names) {
+  std::string list = word(count);
+  for (const std::string& name : names) list += name + '\0';
+  return list;
+}
+std::string named_request(unsigned code, unsigned block_size, const std::string& name) {
+  std::string request = static_cast<char>(code) + word(block_size) + name;
+  request.resize(82, '\0');
+  return request;
+}
+std::string store_request(unsigned block_size, unsigned size, const std::string& name) {
+  std::string request = "\x03" + word(block_size) + word(0x3000) + word(0x5284) + word(size & 0xFFFF) +
+                        word(size >> 16) + name;
+  request.resize(90, '\0');
+  return request;
+}
+
+// The lengths of the blocks that the script received, in order.
+std::vector<std::size_t> received_lengths(const std::string& script_output) {
+  std::vector<std::size_t> lengths;
+  std::istringstream lines(script_output);
+  std::string kind;
+  std::size_t length = 0;
+  std::string rest;
+  while (lines >> kind) {
+    if (kind == "recv" && lines >> length) lengths.push_back(length);
+    std::getline(lines, rest);
+  }
+  return lengths;
+}
+
+// The bytes of the n-th block the script received (from 0).
+std::string received_block(const std::string& script_output, std::size_t n) {
+  std::istringstream lines(script_output);
+  std::string line;
+  for (std::size_t seen = 0; std::getline(lines, line);) {
+    if (line.rfind("recv ", 0) != 0) continue;
+    if (seen++ == n) {
+      const std::string text = line.substr(line.find(' ', 5) + 1);
+      std::string bytes;
+      for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+      }
+      return bytes;
+    }
+  }
+  return "(none)";
+}
+
+struct ScriptRun {
+  Finished qx;
+  std::string script;
+};
+
+ScriptRun run_against_script(TransferSession& session, const std::vector<std::string>& qx_arguments,
+                             const std::vector<std::string>& steps) {
+  const auto script = session.start_script(steps);
+  ScriptRun run{session.run_qx(qx_arguments), ""};
+  EXPECT_TRUE(script->wait(seconds(120))) << "the scripted handheld did not finish";
+  run.script = script->output();
+  EXPECT_NE(run.script.find("done"), std::string::npos) << run.script;
+  return run;
+}
+
+struct SendCase {
+  const char* what;
+  std::vector<std::string> steps;  // after the StoreRequest arrived
+  std::string ending;
+  int exit_code;
+};
+
+TEST(ScriptedHandheld, ASendEndsByTheAnswersOfTheHandheld) {
+  const std::vector<SendCase> cases = {
+      {"a store reply with an unknown code", {send(short_message(0x07, 512))}, failed("Communications error"), 2},
+      {"the name refused", {send(short_message(0x10, 512))}, failed("Bad filename"), 2},
+      {"a block size of 0", {send(short_message(0x21, 0))}, failed("Communications error"), 2},
+      {"a store reply cut short", {send("\x21")}, failed("Communications error"), 2},
+      {"the file not stored", {send(short_message(0x21, 512)), "recv", send(short_message(0x10, 0))},
+       failed("Disk full or directory does not exist"), 2},
+      {"stored", {send(short_message(0x21, 512)), "recv", send(short_message(0x20, 0))}, SUCCESSFUL, 0},
+  };
+  for (const SendCase& c : cases) {
+    TransferSession session;
+    write_file(session.pc("A.TXT"), "hello");
+    std::vector<std::string> steps = {"recv"};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    const ScriptRun run = run_against_script(session, {"/t", "A.TXT"}, steps);
+    EXPECT_EQ(run.qx.output, file_line("Transmitting ", "A.TXT", c.ending) +
+                                 summary(c.exit_code == 0 ? 1 : 0, 1)) << c.what;
+    EXPECT_EQ(run.qx.exit_code, c.exit_code) << c.what;
+  }
+}
+
+TEST(ScriptedHandheld, DataBlocksFollowTheSmallerBlockSizeExactly) {
+  struct Case {
+    std::size_t file_size;
+    unsigned block_size;
+    std::vector<std::size_t> blocks;
+  };
+  const std::vector<Case> cases = {
+      {700, 256, {256, 256, 188}},
+      {1024, 512, {512, 512}},  // an exact multiple: no empty block after it
+      {0, 512, {}},             // no data block at all
+  };
+  for (const Case& c : cases) {
+    TransferSession session;
+    const std::string data = pattern_bytes(c.file_size, 3);
+    write_file(session.pc("DATA.BIN"), data);
+    set_file_time(session.pc("DATA.BIN"), 2022, 8, 9, 10, 11, 12);
+    std::vector<std::string> steps = {"recv", send(short_message(0x21, c.block_size))};
+    for (std::size_t n = 0; n < c.blocks.size(); ++n) steps.push_back("recv");
+    steps.push_back(send(short_message(0x20, 0)));
+    const ScriptRun run = run_against_script(session, {"/t", "DATA.BIN"}, steps);
+    EXPECT_EQ(run.qx.exit_code, 0);
+
+    std::vector<std::size_t> expected = {90};  // the StoreRequest
+    expected.insert(expected.end(), c.blocks.begin(), c.blocks.end());
+    EXPECT_EQ(received_lengths(run.script), expected) << c.file_size;
+    std::string sent;
+    for (std::size_t n = 1; n < expected.size(); ++n) sent += received_block(run.script, n);
+    EXPECT_EQ(sent, data);
+    // The request states 28672, the file's date, time and size, and the name.
+    const std::string request = received_block(run.script, 0);
+    EXPECT_EQ(request.substr(0, 3), "\x03" + word(28672));
+    EXPECT_EQ(request.substr(3, 4), word(10 * 2048 + 11 * 32 + 6) + word(42 * 512 + 8 * 32 + 9));
+    EXPECT_EQ(request.substr(7, 4), word(static_cast<unsigned>(c.file_size & 0xFFFF)) + word(static_cast<unsigned>(c.file_size >> 16)));
+    EXPECT_EQ(request.substr(11, 9), std::string("DATA.BIN\0", 9));
+  }
+}
+
+struct FetchCase {
+  const char* what;
+  std::vector<std::string> steps;  // after the FetchRequest arrived
+  std::string ending;
+  std::string pc_file;  // what the PC file holds afterwards
+};
+
+TEST(ScriptedHandheld, AFetchEndsByTheAnswersOfTheHandheld) {
+  const std::vector<FetchCase> cases = {
+      {"no such file", {send(file_reply(0x21, 512, 0))}, failed("File could not be opened"), ""},
+      {"the name refused", {send(file_reply(0x10, 512, 0))}, failed("Bad filename"), ""},
+      {"an unknown status", {send(file_reply(0x33, 512, 0))}, failed("Bad filename"), ""},
+      {"a block size of 0", {send(file_reply(0x20, 0, 5))}, failed("Communications error"), ""},
+      {"a reply cut short", {send(file_reply(0x20, 512, 5).substr(0, 7))}, failed("Communications error"), ""},
+      {"a data block shorter than agreed", {send(file_reply(0x20, 512, 5)), send("abc")},
+       failed("Communications error"), ""},
+      {"fetched in blocks of 2", {send(file_reply(0x20, 2, 5)), send("he"), send("ll"), send("o"), "recv"},
+       SUCCESSFUL, "hello"},
+  };
+  for (const FetchCase& c : cases) {
+    TransferSession session;
+    std::vector<std::string> steps = {"recv", send(name_list(1, {"X.TXT"})), "recv"};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    const ScriptRun run = run_against_script(session, {"/r", "A:\\DOCS\\*.TXT"}, steps);
+    const bool done = c.ending == SUCCESSFUL;
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + file_line("Receiving ", "X.TXT", c.ending) +
+                                 summary(done ? 1 : 0, 1)) << c.what;
+    EXPECT_EQ(run.qx.exit_code, done ? 0 : 2) << c.what;
+    EXPECT_EQ(read_file(session.pc("X.TXT")), c.pc_file) << c.what;
+    EXPECT_EQ(received_block(run.script, 0), named_request(0x06, 28672, "A:\\DOCS\\*.TXT")) << c.what;
+    // The list took 8 bytes of the buffer: the data blocks get the rest.
+    EXPECT_EQ(received_block(run.script, 1), named_request(0x02, 28672 - 8, "A:\\DOCS\\X.TXT")) << c.what;
+    if (done) {
+      EXPECT_EQ(received_block(run.script, 2), short_message(0x20, 0));
+      EXPECT_EQ(dos_time_of(session.pc("X.TXT")), "2021-04-04 06:00:00");
+    }
+  }
+}
+
+TEST(ScriptedHandheld, ListedNamesThatAreNoSafePcNamesAreRefusedAndStillListed) {
+  const std::vector<std::string> names = {"..", "A\\B", "OK.TXT", "C D", "", "E\x1b[2J"};
+  {
+    TransferSession session;
+    const ScriptRun run = run_against_script(
+        session, {"/r", "*.*"},
+        {"recv", send(name_list(6, names)), "recv", send(file_reply(0x20, 512, 2)), send("ok"), "recv"});
+    std::string expected = waiting() + cleared();
+    for (const char* shown : {"..", "A\\B"}) expected += file_line("Receiving ", shown, failed("Bad filename"));
+    expected += file_line("Receiving ", "OK.TXT", SUCCESSFUL);
+    for (const char* shown : {"C D", "", "E?[2J"}) {
+      expected += file_line("Receiving ", shown, failed("Bad filename"));
+    }
+    EXPECT_EQ(run.qx.output, expected + summary(1, 6));
+    EXPECT_EQ(run.qx.exit_code, 1);
+    EXPECT_EQ(received_lengths(run.script), (std::vector<std::size_t>{82, 82, 3}));  // one fetch only
+    EXPECT_EQ(read_file(session.pc("OK.TXT")), "ok");
+  }
+  {
+    TransferSession session;
+    const ScriptRun run = run_against_script(session, {"/l", "*.*"}, {"recv", send(name_list(6, names))});
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + "..\r\nA\\B\r\nOK.TXT\r\nC D\r\n\r\nE\x1b[2J\r\n" + found(6));
+    EXPECT_EQ(run.qx.exit_code, 0);
+  }
+}
+
+TEST(ScriptedHandheld, ANameListIsReadOnlyAsFarAsItArrived) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> qx_arguments;
+    std::string list;
+    std::string output;  // after the waiting text and the cleared line
+  };
+  const std::vector<Case> cases = {
+      {"a listing whose count promises more", {"/l", "*.*"}, name_list(5, {"A.TXT", "B.TXT"}),
+       "A.TXT\r\nB.TXT\r\n" + found(2)},
+      {"a listing cut inside a name", {"/l", "*.*"}, name_list(2, {"A.TXT"}) + "B.T", "A.TXT\r\n" + found(1)},
+      {"a listing with an error report", {"/l", "*.*"}, name_list(0xFFFD, {"A.TXT"}), "Path not found"},
+      {"a listing of nothing", {"/l", "*.*"}, name_list(0, {}), found(0)},
+      {"a fetch with an error report", {"/r", "*.*"}, name_list(0x8000, {"A.TXT"}), "\tNo files found\r\n"},
+  };
+  for (const Case& c : cases) {
+    TransferSession session;
+    const ScriptRun run = run_against_script(session, c.qx_arguments, {"recv", send(c.list)});
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + c.output) << c.what;
+    EXPECT_EQ(run.qx.exit_code, 0) << c.what;
+  }
+}
+
+TEST(ScriptedHandheld, AListLeavingNoRoomForDataEndsTheFetchBeforeAnyFile) {
+  // 2 + 2205 names of 13 bytes + one of 5 bytes: exactly the 28672 bytes of
+  // the buffer.
+  std::vector<std::string> names(2205, "ABCDEFGH.TXT");
+  names.push_back("ABCD");
+  TransferSession session;
+  const ScriptRun run = run_against_script(session, {"/r", "*.*"}, {"recv", send(name_list(2206, names))});
+  EXPECT_EQ(run.qx.output, waiting() + cleared() + "Communications error\r\n" + summary(0, 2206));
+  EXPECT_EQ(run.qx.exit_code, 2);
+}
+
+TEST(ScriptedHandheld, NamesThatWouldNotFitAreRefusedBeforeAnyMessage) {
+  const std::string deep = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\";  // 72
+  {
+    // A listed name joined to the pattern's directory passes 78 characters.
+    TransferSession session;
+    const ScriptRun run = run_against_script(session, {"/r", deep + "*.*"},
+                                             {"recv", send(name_list(2, {"LONGNAME.TXT", "A.B"})), "recv",
+                                              send(file_reply(0x21, 512, 0))});
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + file_line("Receiving ", "LONGNAME.TXT", failed("Bad filename")) +
+                                 file_line("Receiving ", "A.B", failed("File could not be opened")) + summary(0, 2));
+    EXPECT_EQ(received_lengths(run.script), (std::vector<std::size_t>{82, 82}));
+    EXPECT_EQ(received_block(run.script, 1), named_request(0x02, 28672 - 19, deep + "A.B"));
+  }
+  {
+    // A destination pattern longer than 14 characters fails every file.
+    TransferSession session;
+    const ScriptRun run = run_against_script(session, {"/r", "*.*", "????????.???????"},
+                                             {"recv", send(name_list(2, {"A.TXT", "B.TXT"}))});
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + file_line("Receiving ", "A.TXT", failed("Bad filename")) +
+                                 file_line("Receiving ", "B.TXT", failed("Bad filename")) + summary(0, 2));
+    EXPECT_EQ(run.qx.exit_code, 2);
+  }
+  {
+    // The same for a send: nothing goes out, so no handheld is needed.
+    TransferSession session;
+    write_file(session.pc("A.TXT"), "a");
+    const Finished run = session.run_qx({"/t", "A.TXT", "????????.???????"});
+    EXPECT_EQ(run.output, file_line("Transmitting ", "A.TXT", failed("Bad filename")) + summary(0, 1));
+    EXPECT_EQ(run.exit_code, 2);
+  }
+  {
+    // A listing pattern of 78 characters that "*.*" makes longer.
+    TransferSession session;
+    const Finished run = session.run_qx({"/l", deep + "ABCDE\\"});
+    EXPECT_EQ(run.output, waiting() + "Bad filename\r\n" + cleared() + found(0));
+    EXPECT_EQ(run.exit_code, 0);
+  }
+}
+
+// Server mode: what QX writes for a run of requests ended by REQ_QUIT.
+std::string served(const std::vector<std::string>& shown_per_request) {
+  std::string output = waiting();
+  for (const std::string& shown : shown_per_request) output += waiting() + shown;
+  return output + "\r\n";
+}
+
+ScriptRun serve_script(TransferSession& session, const std::vector<std::string>& steps) {
+  ProcessOptions options{{session.qx, "/s"}, session.pc_dir, {{"QX_PORT", "cable:" + session.cable}}};
+  Process server(options);
+  const auto script = session.start_script(steps);
+  ScriptRun run;
+  EXPECT_TRUE(script->wait(seconds(120))) << "the scripted handheld did not finish";
+  run.script = script->output();
+  EXPECT_NE(run.script.find("done"), std::string::npos) << run.script;
+  if (!server.wait(seconds(120))) server.stop();
+  run.qx = {server.exit_code(), server.output()};
+  return run;
+}
+
+TEST(ScriptedHandheld, ServerModeIgnoresUnknownCodesAndRejectsMalformedRequests) {
+  TransferSession session;
+  write_file(session.pc("A.TXT"), "a");
+  const std::string comms = failed("Communications error") + "\r\n";
+  const ScriptRun run = serve_script(
+      session, {send(named_request(0x05, 512, "A.TXT")), send(named_request(0x07, 512, "A.TXT")),
+                send(std::string(1, '\0')), send(named_request(0x06, 0, "*.*")), send("\x02\x00\x02" "A.T"),
+                send(named_request(0x06, 512, "*.TXT")), "recv", send("\x04")});
+  EXPECT_EQ(run.qx.exit_code, 0);
+  // Unknown codes get no answer: the list request after them is the first
+  // one answered. A block size of 0 and a name without its end fail.
+  EXPECT_EQ(run.qx.output, served({"", "", "", comms, comms, "", ""}));
+  EXPECT_EQ(received_block(run.script, 0), name_list(1, {"A.TXT"}));
+}
+
+TEST(ScriptedHandheld, ServerModeKeepsTheSmallestBlockSizeAndCutsListsToIt) {
+  TransferSession session;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) write_file(session.pc(name), "0123456789");
+  set_file_time(session.pc("B.TXT"), 2021, 4, 4, 6, 0, 0);
+  const ScriptRun run = serve_script(
+      session, {send(named_request(0x06, 20, "*.TXT")), "recv", send(named_request(0x02, 28672, "B.TXT")), "recv",
+                "recv", send(short_message(0x20, 0)), send("\x04")});
+  EXPECT_EQ(run.qx.exit_code, 0);
+  EXPECT_EQ(received_block(run.script, 0), name_list(3, {"A.TXT", "B.TXT", "C.TXT"}));  // 20 bytes
+  EXPECT_EQ(received_block(run.script, 1), file_reply(0x20, 20, 10));
+  EXPECT_EQ(received_lengths(run.script), (std::vector<std::size_t>{20, 11, 10}));
+  EXPECT_EQ(run.qx.output, served({"", cleared() + "Transmitting B.TXT" + SUCCESSFUL, ""}));
+}
+
+TEST(ScriptedHandheld, ServerModeAnswersStoresAndFetchesByWhatThePcHolds) {
+  TransferSession session;
+  write_file(session.pc("OLD.TXT"), "keep");
+  write_file(session.pc("AB.TXT"), "ab");
+  const std::string blank_line = "\r\n";
+  const ScriptRun run = serve_script(
+      session,
+      {// A fetch of a missing file: ST_ABSENT and nothing shown.
+       send(named_request(0x02, 512, "NONE.TXT")), "recv",
+       // A wildcard name that matches: ST_EXISTS, then the open fails.
+       send(named_request(0x02, 512, "A*.TXT")), "recv",
+       // A store over an existing file, declined by the handheld.
+       send(store_request(512, 3, "OLD.TXT")), "recv", send(short_message(0x10, 512)),
+       // A store of 0 bytes: created empty with the handheld's date.
+       send(store_request(512, 0, "EMPTY.TXT")), "recv", "recv",
+       // A store into a folder that does not exist: drained and refused.
+       send(store_request(512, 3, "NODIR\\X.TXT")), "recv", send("xyz"), "recv", send("\x04")});
+  EXPECT_EQ(run.qx.exit_code, 0);
+  EXPECT_EQ(received_block(run.script, 0), std::string(1, '\x21') + word(512) + std::string(8, '\0'));
+  EXPECT_EQ(received_block(run.script, 1), file_reply(0x20, 512, 2).substr(0, 3) +
+                                               received_block(run.script, 1).substr(3, 4) + word(2) + word(0));
+  EXPECT_EQ(received_block(run.script, 2), short_message(0x20, 512));
+  EXPECT_EQ(received_block(run.script, 3), short_message(0x21, 512));
+  EXPECT_EQ(received_block(run.script, 4), short_message(0x20, 0));
+  EXPECT_EQ(received_block(run.script, 5), short_message(0x21, 512));
+  EXPECT_EQ(received_block(run.script, 6), short_message(0x10, 0));
+  EXPECT_EQ(run.qx.output,
+            served({"", cleared() + "Transmitting A*.TXT" + failed("File could not be opened") + blank_line, "",
+                    cleared() + "Receiving EMPTY.TXT" + SUCCESSFUL,
+                    cleared() + "Receiving NODIR\\X.TXT" + failed("File could not be created") + blank_line, ""}));
+  EXPECT_EQ(read_file(session.pc("OLD.TXT")), "keep");
+  EXPECT_EQ(read_file(session.pc("EMPTY.TXT")), "");
+  EXPECT_EQ(dos_time_of(session.pc("EMPTY.TXT")), "2021-04-04 06:00:00");
+}
+
+}  // namespace
+}  // namespace qxtest
