@@ -4,7 +4,6 @@
 
 #include "platform/dos/fold_upper.h"
 #include "platform/kit/input.h"
-#include "platform/kit/screen.h"
 #include "platform/kit/terminal_ui.h"
 
 namespace kit {
@@ -292,10 +291,7 @@ bool menu_pick(const ItemText& items, int count, int x1, int y1, int x2, int y2,
   const WindowStyle style{framed, true, false, colours.window, colours.frame, colours.header};
   Window* window = make_window(x1, y1, x2, fitted_bottom(y1, y2, count, framed), style, header);
   if (window == nullptr) return false;
-  if (!show_window(window)) {
-    release_window(window);
-    return false;
-  }
+  show_window(window);
   int first_shown = 1;
   pick_in_window(window, items, count, colours, current_choice, first_shown);
   erase_top_window();

@@ -3,7 +3,6 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -154,9 +153,10 @@ void install_signal_handlers() {
   }
 }
 
-// The terminal needs UTF-8 for the frames and the accented letters.
+// The terminal needs UTF-8 for the frames and the accented letters; only the
+// character type is taken from the environment.
 void choose_utf8_locale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
@@ -167,7 +167,7 @@ bool open_terminal(Terminal& t) {
   FILE* output = stdout;
   FILE* input = stdin;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    t.terminal_file = std::fopen("/dev/tty", "r+");
+    t.terminal_file = std::fopen("/dev/tty", "r+e");
     if (t.terminal_file == nullptr) return false;
     output = input = t.terminal_file;
     t.output_fd = t.input_fd = fileno(t.terminal_file);

@@ -6,6 +6,7 @@
 
 #include "platform/kit/screen.h"
 #include "platform/kit/teletype.h"
+#include "platform/kit/terminal_ui.h"
 
 namespace kit {
 
@@ -13,7 +14,8 @@ namespace kit {
 // in the cells it covers. So what any layer holds in a cell lies in the
 // `beneath` of the lowest window above that layer covering the cell, or on the
 // screen when none covers it. Writing into a covered window and lifting a
-// window out of the middle of the stack both follow from that one rule.
+// window out of the middle of the stack both follow from that one rule; so
+// every shown window keeps its contents, whether or not it was asked to.
 struct Window {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   WindowStyle style;
@@ -176,6 +178,8 @@ bool show_window(Window* window) {
   window->cursor_column = 1;
   window->cursor_row = 1;
   sync_screen_cursor();
+  // A window is often shown just before a child runs for a while.
+  refresh_screen();
   return true;
 }
 
@@ -230,19 +234,19 @@ void write_to_window(Window* window, std::string_view cp437, int row, int column
 void window_output(std::string_view cp437) {
   Window* window = current_window();
   Screen& s = screen();
-  if (window == nullptr) {
-    Teletype teletype{inner_area(nullptr), 0x07, s.cursor_column, s.cursor_row};
-    teletype_write(teletype, cp437);
-    s.cursor_column = teletype.column;
-    s.cursor_row = teletype.row;
-    return;
-  }
-  Teletype teletype{inner_area(window), window->style.window_attribute, window->cursor_column,
-                    window->cursor_row};
+  const Area area = inner_area(window);
+  // Without a window the area is the whole screen and its cursor the screen's.
+  Teletype teletype{area, window_style(window).window_attribute,
+                    window != nullptr ? window->cursor_column : s.cursor_column,
+                    window != nullptr ? window->cursor_row : s.cursor_row};
   teletype_write(teletype, cp437);
-  window->cursor_column = teletype.column;
-  window->cursor_row = teletype.row;
-  sync_screen_cursor();
+  if (window != nullptr) {
+    window->cursor_column = teletype.column;
+    window->cursor_row = teletype.row;
+  }
+  s.cursor_column = area.left + teletype.column - 1;
+  s.cursor_row = area.top + teletype.row - 1;
+  refresh_screen();
 }
 
 Area outer_area(const Window* window) {
