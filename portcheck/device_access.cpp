@@ -75,16 +75,16 @@ std::string permission_remedy(const DeviceFacts& facts, const std::string& path)
   const std::string group = group_name(facts.group);
   switch (membership_of_running_user(facts.group)) {
     case Membership::NONE:
-      return "make " + user + " a member of group " + group + " (sudo usermod -aG " + group + " " + user +
-             "), then log out and in again";
+      return "make " + user + " a member of group " + group + ": sudo usermod -aG " + group + " " + user +
+             "\nthen log out and in again";
     case Membership::LISTED_NOT_ACTIVE:
-      return user + " is in group " + group +
-             ", but this login began before that: log out and in again (or start a shell with newgrp " + group + ")";
+      return user + " is in group " + group + ", but this login began before that:\n" +
+             "log out and in again (or start a shell with newgrp " + group + ")";
     case Membership::ACTIVE:
       break;
   }
   return "group " + group + " may not read and write " + path + " (mode " + mode_text(facts.mode) +
-         "): give the group read and write permission (sudo chmod g+rw " + path + ")";
+         "):\ngive the group read and write permission: sudo chmod g+rw " + path;
 }
 
 }  // namespace portcheck

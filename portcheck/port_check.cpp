@@ -21,7 +21,7 @@ namespace {
 constexpr unsigned CLAIM_SECONDS = 3;
 constexpr const char* MODULES[] = {"parport_pc", "ppdev"};
 constexpr const char* NAME_ANOTHER =
-    "name a ppdev device such as /dev/parport0 in QX_PORT, or a virtual cable as cable:PATH";
+    "name a ppdev device such as /dev/parport0 in QX_PORT,\nor a virtual cable as cable:PATH";
 
 std::string where_from(const char* qx_port) {
   if (qx_port == nullptr) return "QX_PORT is not set";
@@ -41,10 +41,11 @@ std::string missing_modules(const KernelPaths& kernel) {
 std::string no_port_remedy(const KernelPaths& kernel) {
   const std::string missing = missing_modules(kernel);
   if (!missing.empty()) {
-    return "load the modules: sudo modprobe -a " + missing + " (list them in /etc/modules to load them at every start)";
+    return "load the modules: sudo modprobe -a " + missing + "\nto load them at every start, list them in /etc/modules";
   }
-  return "the kernel found no parallel port for it: see that the port is enabled in the firmware setup and what "
-         "\"dmesg | grep -i parport\" says, or name another device (ls /dev/parport*)";
+  return "the kernel found no parallel port for it: see that the port is enabled\n"
+         "in the firmware setup and what \"dmesg | grep -i parport\" says,\n"
+         "or name another device (ls /dev/parport*)";
 }
 
 PortCheck open_ppdev(const std::string& device, const DeviceFacts& facts, const KernelPaths& kernel,
@@ -65,9 +66,9 @@ PortCheck open_ppdev(const std::string& device, const DeviceFacts& facts, const 
     return {};
   }
   if (attempt.error == EINTR) {
-    report(out, "Access", "opened, but another program holds the port (claim not granted within " +
+    report(out, "Access", "opened, but another program holds the port (not granted within " +
                               std::to_string(CLAIM_SECONDS) + " s)");
-    report(out, "Remedy", "end the program that uses the port (a qx or a printer daemon) and try again");
+    report(out, "Remedy", "end the program that uses the port (a qx or a printer daemon), try again");
   } else if (attempt.error == ENOTTY || attempt.error == EINVAL) {
     report(out, "Access", "opened, but it is not a ppdev device: it does not answer the claim");
     report(out, "Remedy", NAME_ANOTHER);
@@ -143,7 +144,7 @@ PortCheck check_cable(const std::string& path, std::ostream& out) {
   }
   if (access(path.c_str(), R_OK | W_OK) != 0) {
     report(out, "Cable file", path + ": " + user_name(geteuid()) + " may not read and write it");
-    report(out, "Remedy", "give the user read and write permission (chmod u+rw " + path + "), or name another file");
+    report(out, "Remedy", "give the user read and write permission (chmod u+rw " + path + "),\nor name another file");
     return {};
   }
   report(out, "Cable file", path + ": a cable file, readable and writable by " + user_name(geteuid()));

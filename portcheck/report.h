@@ -6,6 +6,7 @@
 // in one column so that a person reads down the findings.
 namespace portcheck {
 
+// A text of several lines ("\n" between them) goes on under the first.
 void report(std::ostream& out, std::string_view label, std::string_view text);
 
 }  // namespace portcheck

@@ -209,8 +209,8 @@ TEST_F(PortCheckProgramTest, PermissionFaultsNameTheRemedy) {
       << device_run.output;
   EXPECT_NE(device_run.output.find("Access:     nobody cannot open it: Permission denied\n"), std::string::npos)
       << device_run.output;
-  EXPECT_NE(device_run.output.find("Remedy:     make nobody a member of group lp (sudo usermod -aG lp nobody), then "
-                                   "log out and in again\n"),
+  EXPECT_NE(device_run.output.find("Remedy:     make nobody a member of group lp: sudo usermod -aG lp nobody\n"
+                                   "            then log out and in again\n"),
             std::string::npos)
       << device_run.output;
 }
