@@ -4,20 +4,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 // A real directory under /tmp for one test, removed with all it holds after.
+// Its name is a valid 8.3 name in capitals, QX and six hex digits, so that its
+// DOS name is the name itself: a short name of the kind QX-DOS~1 would change
+// as other tests make and remove their directories beside it.
 namespace dos_test {
 
 class ScratchDir {
  public:
   ScratchDir() {
-    char name[] = "/tmp/qx-dos-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/tmp/QX%06X", static_cast<unsigned>(random() & 0xFFFFFFu));
+      if (::mkdir(name, 0700) == 0) {
+        path_ = name;
+        return;
+      }
+      if (errno != EEXIST) break;
+    }
+    throw std::runtime_error("cannot make a scratch directory in /tmp");
   }
   ~ScratchDir() {
     nftw(path_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
