@@ -46,17 +46,24 @@ void append_utf8(std::string& out, char32_t code) {
 // 0 when the bytes there are not one (overlong forms and surrogates included).
 std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t minimum = 0;
   if (lead < 0x80) {
     code = lead;
     return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, minimum = 0x80, code = lead & 0x1Fu;
+  }
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    minimum = 0x80;
+    code = lead & 0x1Fu;
   } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, minimum = 0x800, code = lead & 0x0Fu;
+    length = 3;
+    minimum = 0x800;
+    code = lead & 0x0Fu;
   } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, minimum = 0x10000, code = lead & 0x07u;
+    length = 4;
+    minimum = 0x10000;
+    code = lead & 0x07u;
   } else {
     return 0;
   }

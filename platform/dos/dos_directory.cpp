@@ -71,8 +71,9 @@ int list_dos_names(const std::string& linux_dir, bool dot_entries, std::vector<D
 
 const DosEntry* find_entry(const std::vector<DosEntry>& entries, std::string_view component) {
   if (component.empty() || has_wildcard(component)) return nullptr;
-  std::string dos_name = folded(component);
-  if (dos_name.size() > 1 && dos_name.back() == '.' && dos_name != "..") dos_name.pop_back();
+  const std::string long_name = folded(component);
+  std::string_view dos_name = long_name;
+  if (dos_name.size() > 1 && dos_name.back() == '.' && dos_name != "..") dos_name.remove_suffix(1);
   for (const DosEntry& entry : entries) {
     if (entry.dos_name == dos_name) return &entry;
   }
@@ -80,7 +81,8 @@ const DosEntry* find_entry(const std::vector<DosEntry>& entries, std::string_vie
   for (const DosEntry& entry : entries) {
     if (entry.linux_name == utf8) return &entry;
   }
-  const std::string long_name = folded(component);
+  // A name that lost characters on its way to code page 437 is reached by
+  // its short name only: any other name that lost its own would match too.
   for (const DosEntry& entry : entries) {
     bool lossless = false;
     if (folded_cp437_name(entry.linux_name, lossless) == long_name && lossless) return &entry;

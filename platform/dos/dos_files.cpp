@@ -24,9 +24,9 @@ constexpr std::uint8_t NOT_REPLACEABLE = ATTR_DIRECTORY | ATTR_SYSTEM | ATTR_REA
 
 // Opens a regular file and nothing else. O_NONBLOCK keeps a FIFO that took
 // the name's place from blocking the open; it is cleared again at once.
-int open_regular(const std::string& path, int flags, int& handle, struct stat& info) {
+int open_regular(const std::string& path, int flags, int not_found, int& handle, struct stat& info) {
   const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  if (fd < 0) return dos_error_from_errno(errno, not_found);
   const int status = fcntl(fd, F_GETFL);
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     close(fd);
@@ -80,7 +80,7 @@ int open_for_reading(std::string_view dos_path, int& handle) {
   if (stat(resolved.linux_path.c_str(), &info) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
   if (!S_ISREG(info.st_mode) || info.st_size >= FOUR_GIB) return DOS_ACCESS_DENIED;
   int fd = NO_FILE_HANDLE;
-  if (const int error = open_regular(resolved.linux_path, O_RDONLY, fd, info); error != 0) return error;
+  if (const int error = open_regular(resolved.linux_path, O_RDONLY, DOS_FILE_NOT_FOUND, fd, info); error != 0) return error;
   if (info.st_size >= FOUR_GIB) {  // a size DOS cannot tell is never sent
     close(fd);
     return DOS_ACCESS_DENIED;
@@ -99,7 +99,7 @@ int create_file(std::string_view dos_path, int& handle) {
     return DOS_PATH_NOT_FOUND;
   }
   struct stat info {};
-  return open_regular(resolved.linux_path, O_RDWR | O_CREAT | O_TRUNC, handle, info);
+  return open_regular(resolved.linux_path, O_RDWR | O_CREAT | O_TRUNC, DOS_PATH_NOT_FOUND, handle, info);
 }
 
 int read_file(int handle, void* buffer, unsigned count) {

@@ -15,6 +15,7 @@ class DosPath : public ::testing::Test {
     scratch.file("README");
     scratch.file("file.txt");
     scratch.file("café.txt");
+    scratch.file("日本.txt");
     scratch.dir("Mixed Case Dir");
     scratch.file("Mixed Case Dir/inside");
   }
@@ -43,6 +44,8 @@ TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
       {"readme", 0, "README", true},
       {"CAFE.TXT", 0, "café.txt", true},
       {"caf\x82.txt", 0, "café.txt", true},
+      {"__~1.TXT", 0, "日本.txt", true},
+      {"__.TXT", 0, "__.TXT", false},  // what lost characters is reached by its short name only
       {"MIXEDC~1\\INSIDE", 0, "Mixed Case Dir/inside", true},
       {"mixed case dir\\inside", 0, "Mixed Case Dir/inside", true},
       {"DOCS\\", 0, "Docs", true},
