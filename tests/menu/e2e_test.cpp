@@ -1,0 +1,343 @@
+// QXMENU end to end: the program in an 80 x 25 tmux, typed into and read
+// back from the screen, running the real QX over a virtual cable against the
+// simulated Corvantix.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/dos/scratch_dir.h"
+
+namespace {
+
+const std::string BIN = QX_BIN_DIR;
+constexpr auto PATIENCE = std::chrono::seconds(60);
+constexpr auto POLL_STEP = std::chrono::milliseconds(50);
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command line and returns its standard output.
+std::string output_of(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+  ::pclose(pipe);
+  return output;
+}
+
+bool succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Waits until the condition holds; false when it did not within PATIENCE.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(POLL_STEP);
+  }
+  return true;
+}
+
+// The lines of a captured screen.
+std::vector<std::string> lines_of(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class QxmenuEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!succeeds("command -v tmux >/dev/null 2>&1")) GTEST_SKIP() << "tmux is not installed";
+    for (const char* program : {"QX.COM", "qxmenu", "corvantix-sim"}) {
+      if (!exists(BIN + "/" + program)) GTEST_SKIP() << program << " is not built";
+    }
+    scratch_.dir("bin");
+    scratch_.dir("pc");
+    scratch_.dir("hand");
+    // QX speaks German as delivered: a copy switched to English, with
+    // qxmenu beside it, where qxmenu looks for QX.
+    ASSERT_TRUE(succeeds("cp " + quoted(BIN + "/QX.COM") + " " + quoted(BIN + "/qxmenu") + " " +
+                         quoted(scratch_ / "bin")));
+    ASSERT_TRUE(succeeds("cd " + quoted(scratch_ / "bin") + " && ./QX.COM /e </dev/null >/dev/null 2>&1"));
+    std::ofstream(scratch_ / "tmux.conf") << "set -g status off\n";
+    socket_ = "qxmenu-e2e-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  void TearDown() override {
+    if (!socket_.empty()) succeeds(tmux("kill-server") + " >/dev/null 2>&1");
+    if (simulator_ > 0) {
+      ::kill(simulator_, SIGTERM);
+      ::waitpid(simulator_, nullptr, 0);
+    }
+  }
+
+  std::string tmux(const std::string& arguments) const {
+    return "tmux -u -L " + quoted(socket_) + " -f " + quoted(scratch_ / "tmux.conf") + " " + arguments;
+  }
+
+  void start_simulator() {
+    simulator_ = ::fork();
+    ASSERT_GE(simulator_, 0);
+    if (simulator_ == 0) {
+      const std::string log = scratch_ / "sim.log";
+      std::freopen(log.c_str(), "w", stdout);
+      std::freopen(log.c_str(), "a", stderr);
+      const std::string sim = BIN + "/corvantix-sim";
+      const std::string hand = scratch_ / "hand";
+      const std::string cable = scratch_ / "cable";
+      ::execl(sim.c_str(), sim.c_str(), "serve", hand.c_str(), "--cable", cable.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+
+  // qxmenu in the pane, after a line of the shell; when it ends, its exit
+  // status follows what it wrote last.
+  void start_qxmenu(const std::string& arguments = "") {
+    const std::string command = "printf 'before qxmenu\\n'; QX_PORT=" + quoted("cable:" + (scratch_ / "cable")) +
+                                " LANG=C.UTF-8 " + quoted(scratch_ / "bin/qxmenu") + " " + arguments +
+                                "; printf '[exit %d]' $?; exec sleep 3600";
+    ASSERT_TRUE(succeeds(tmux("new-session -d -s qx -x 80 -y 25 -c " + quoted(scratch_ / "pc") + " " +
+                              quoted(command))));
+    ASSERT_TRUE(wait_for("QXMenu v1.1"));
+  }
+
+  std::string screen() const { return output_of(tmux("capture-pane -p -t qx")); }
+  std::string screen_line(int row) const {
+    const std::vector<std::string> lines = lines_of(screen());
+    return row >= 1 && row <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row - 1)] : "";
+  }
+  bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
+  bool wait_for(const std::string& text) {
+    const bool seen = eventually([&] { return shows(text); });
+    if (!seen) ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen();
+    return seen;
+  }
+  bool wait_until_gone(const std::string& text) {
+    const bool gone = eventually([&] { return !shows(text); });
+    if (!gone) ADD_FAILURE() << "the screen kept \"" << text << "\":\n" << screen();
+    return gone;
+  }
+  void keys(const std::string& names) { ASSERT_TRUE(succeeds(tmux("send-keys -t qx " + names))); }
+  void type(const std::string& text) { ASSERT_TRUE(succeeds(tmux("send-keys -t qx -l " + quoted(text)))); }
+
+  std::string pc(const std::string& name) const { return scratch_ / ("pc/" + name); }
+  std::string hand(const std::string& name) const { return scratch_ / ("hand/" + name); }
+  void put(const std::string& path, const std::string& content) const { std::ofstream(path) << content; }
+  bool holds(const std::string& path, const std::string& content) const {
+    return eventually([&] { return read_file(path) == content; });
+  }
+
+  dos_test::ScratchDir scratch_;
+  std::string socket_;
+  pid_t simulator_ = -1;
+};
+
+// A screen line from column 46 on: the inner area of the list window, whose
+// first column holds the tick. Columns are characters, several bytes each in
+// UTF-8 for the frames.
+std::string list_row(const std::string& line) {
+  std::size_t column = 0;
+  std::size_t byte = 0;
+  while (byte < line.size() && column < 45) {
+    const auto c = static_cast<unsigned char>(line[byte]);
+    byte += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++column;
+  }
+  return byte < line.size() ? line.substr(byte) : "";
+}
+
+TEST_F(QxmenuEndToEnd, TransmitsPickedFilesTicksThemOffAndAsksBeforeOverwriting) {
+  put(pc("a.txt"), "alpha\n");
+  put(pc("b.txt"), "bravo\n");
+  put(pc("c.txt"), "charlie, new\n");
+  put(hand("C.TXT"), "charlie, old\n");
+  start_simulator();
+  start_qxmenu();
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Transmit List"));
+  ASSERT_TRUE(wait_for("a.txt"));
+  keys("Enter");  // a.txt, the first file
+  ASSERT_TRUE(wait_for("\\A.TXT"));
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("\\B.TXT"));
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("\\C.TXT"));
+  keys("Escape");
+  ASSERT_TRUE(wait_for("Transmit Files to Corvantix"));
+  EXPECT_TRUE(shows("File Transmission"));
+  keys("Enter");
+  // The third file is on the handheld already: QX asks in the output window,
+  // over the list that has ticked off the first two.
+  ASSERT_TRUE(wait_for("C.TXT - overwrite (Y/N)?"));
+  const std::vector<std::string> lines = lines_of(screen());
+  EXPECT_NE(lines.at(19).find("Transmitting"), std::string::npos) << screen();
+  EXPECT_EQ(list_row(lines.at(1)).rfind("\xE2\x88\x9A", 0), 0u) << lines.at(1);  // √
+  EXPECT_NE(lines.at(1).find("\\A.TXT"), std::string::npos);
+  EXPECT_EQ(list_row(lines.at(2)).rfind("\xE2\x88\x9A", 0), 0u) << lines.at(2);
+  EXPECT_EQ(list_row(lines.at(3)).rfind("\xE2\x88\x9A", 0), std::string::npos) << lines.at(3);
+  EXPECT_TRUE(holds(hand("A.TXT"), "alpha\n"));
+  EXPECT_TRUE(holds(hand("B.TXT"), "bravo\n"));
+  keys("y");
+  EXPECT_TRUE(holds(hand("C.TXT"), "charlie, new\n"));
+  ASSERT_TRUE(wait_until_gone("Transmit List"));
+  EXPECT_TRUE(shows("QXMenu v1.1"));
+  keys("Escape");
+  EXPECT_TRUE(wait_for("[exit 0]"));
+}
+
+TEST_F(QxmenuEndToEnd, ReceivesPickedNamesFromTheSortedListingAndLeavesNoScratchFile) {
+  put(hand("ZETA.TXT"), "zeta\n");
+  put(hand("ALPHA.TXT"), "alpha\n");
+  put(hand("MID.DAT"), "mid\n");
+  put(hand("B.TXT"), "b\n");
+  put(pc("ZETA.TXT"), "old zeta\n");
+  put(pc("QXMENU.DQR"), "left from before\n");
+  start_simulator();
+  start_qxmenu();
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("Corvantix Files"));
+  const std::vector<std::string> lines = lines_of(screen());
+  EXPECT_NE(lines.at(4).find("Corvantix Files"), std::string::npos) << screen();
+  EXPECT_NE(lines.at(5).find("ALPHA.TXT"), std::string::npos) << screen();
+  EXPECT_NE(lines.at(6).find("B.TXT"), std::string::npos);
+  EXPECT_NE(lines.at(7).find("MID.DAT"), std::string::npos);
+  EXPECT_NE(lines.at(8).find("ZETA.TXT"), std::string::npos);
+  EXPECT_NE(lines.at(9).find("\xE2\x95\x98"), std::string::npos) << "four names: rows 5 to 10";  // ╘
+  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
+  keys("Enter");  // ALPHA.TXT
+  ASSERT_TRUE(wait_for("  ALPHA.TXT"));
+  keys("End Enter");  // ZETA.TXT
+  ASSERT_TRUE(wait_for("  ZETA.TXT"));
+  keys("Escape");
+  ASSERT_TRUE(wait_for("Receive Files from Corvantix"));
+  keys("Enter");
+  ASSERT_TRUE(wait_for("ZETA.TXT - overwrite (Y/N)?"));
+  EXPECT_NE(screen_line(20).find("Receiving"), std::string::npos) << screen();
+  EXPECT_EQ(list_row(screen_line(2)).rfind("\xE2\x88\x9A", 0), 0u) << screen_line(2);
+  EXPECT_TRUE(holds(pc("ALPHA.TXT"), "alpha\n"));
+  keys("y");
+  EXPECT_TRUE(holds(pc("ZETA.TXT"), "zeta\n"));
+  ASSERT_TRUE(wait_until_gone("Receive List"));
+  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
+  EXPECT_FALSE(exists(pc("B.TXT")));
+  keys("Escape");
+  EXPECT_TRUE(wait_for("[exit 0]"));
+}
+
+TEST_F(QxmenuEndToEnd, EscLeavesEachStepWithoutRunningAnything) {
+  put(pc("a.txt"), "alpha\n");
+  put(hand("A.TXT"), "handheld's own\n");
+  put(hand("Z.TXT"), "z\n");
+  start_simulator();
+  start_qxmenu();
+  // Esc in the first pick: no confirmation, the main menu again.
+  keys("Enter");
+  ASSERT_TRUE(wait_for("a.txt"));
+  keys("Escape");
+  ASSERT_TRUE(wait_until_gone("Transmit List"));
+  // Esc in the confirmation runs nothing.
+  keys("Enter");
+  ASSERT_TRUE(wait_for("a.txt"));
+  keys("Enter");
+  ASSERT_TRUE(wait_for("\\A.TXT"));
+  keys("Escape");
+  ASSERT_TRUE(wait_for("File Transmission"));
+  keys("Escape");
+  ASSERT_TRUE(wait_until_gone("Transmit List"));
+  // Esc at QX's overwrite question inside the output window: that file is
+  // left as it was.
+  keys("Enter");
+  ASSERT_TRUE(wait_for("a.txt"));
+  keys("Enter");
+  ASSERT_TRUE(wait_for("\\A.TXT"));
+  keys("Escape");
+  ASSERT_TRUE(wait_for("Transmit Files to Corvantix"));
+  keys("Enter");
+  ASSERT_TRUE(wait_for("A.TXT - overwrite (Y/N)?"));
+  keys("Escape");
+  ASSERT_TRUE(wait_until_gone("Transmit List"));
+  EXPECT_EQ(read_file(hand("A.TXT")), "handheld's own\n");
+  // Esc in the receive pick before any name: no fetch.
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("Corvantix Files"));
+  keys("Escape");
+  ASSERT_TRUE(wait_until_gone("Receive List"));
+  EXPECT_FALSE(exists(pc("Z.TXT")));
+  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
+  // Esc in the main menu ends the program as Quit does.
+  keys("Escape");
+  EXPECT_TRUE(wait_for("[exit 0]"));
+}
+
+TEST_F(QxmenuEndToEnd, MaskEditorChangesWhatThePickerOffers) {
+  put(pc("a.txt"), "a");
+  put(pc("b.dat"), "b");
+  start_qxmenu();
+  keys("Down Down Enter");
+  ASSERT_TRUE(wait_for("New Directory Mask"));
+  EXPECT_TRUE(shows("Mask : *.*"));
+  keys("BSpace BSpace BSpace");
+  type("*.dat");
+  keys("Escape");  // Esc keeps the old mask
+  ASSERT_TRUE(wait_until_gone("New Directory Mask"));
+  EXPECT_TRUE(shows("Directory Mask : *.*"));
+  keys("Enter");  // the highlight is still on item 3
+  ASSERT_TRUE(wait_for("New Directory Mask"));
+  keys("BSpace BSpace BSpace");
+  type("*.dat");
+  keys("Enter");
+  ASSERT_TRUE(wait_for("Directory Mask : *.dat"));
+  keys("Up Up Enter");
+  ASSERT_TRUE(wait_for("\\*.DAT "));
+  EXPECT_TRUE(shows("b.dat"));
+  EXPECT_FALSE(shows("a.txt"));
+  keys("Escape");
+  ASSERT_TRUE(wait_until_gone("Transmit List"));
+  keys("Escape");
+  EXPECT_TRUE(wait_for("[exit 0]"));
+}
+
+TEST_F(QxmenuEndToEnd, SignsOffWithTwoLinesOnTheScreenItStartedOnAndExitCodeZero) {
+  start_qxmenu();
+  EXPECT_FALSE(shows("before qxmenu")) << "the menu runs on the alternate screen";
+  keys("End Enter");  // Quit
+  ASSERT_TRUE(wait_for("[exit 0]"));
+  const std::vector<std::string> lines = lines_of(screen());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "before qxmenu");
+  EXPECT_EQ(lines[1].rfind("QXMenu v1.1", 0), 0u) << screen();
+  // The second line has no line end: the status follows on the same line.
+  EXPECT_GT(lines[2].size(), std::string("[exit 0]").size());
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 8), "[exit 0]") << screen();
+}
+
+}  // namespace
