@@ -32,13 +32,15 @@ struct CheckRun {
   int exit_code;
 };
 
-// Runs the check to its end; as_nobody runs it without root's rights.
-CheckRun run_check(const std::string& qx_port, std::vector<std::string> arguments = {"-s", "0"}, bool as_nobody = false) {
+// Runs the check to its end. program_as_nobody, when given, is a copy of
+// the program that runs without root's rights.
+CheckRun run_check(const std::string& qx_port, std::vector<std::string> arguments = {"-s", "0"},
+                   const std::string& program_as_nobody = "") {
   std::vector<std::string> argv;
-  if (as_nobody) {
+  if (!program_as_nobody.empty()) {
     argv = {SETPRIV, "--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY), "--clear-groups"};
   }
-  argv.push_back(PROGRAM);
+  argv.push_back(program_as_nobody.empty() ? PROGRAM : program_as_nobody);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Process check({argv, "", {{"QX_PORT", qx_port}}});
   check.close_input();
@@ -189,9 +191,14 @@ TEST_F(PortCheckProgramTest, LevelsFollowTheOtherEndOfTheCable) {
 TEST_F(PortCheckProgramTest, PermissionFaultsNameTheRemedy) {
   if (geteuid() != 0 || access(SETPRIV, X_OK) != 0) GTEST_SKIP() << "needs root and setpriv to run as another user";
   chmod(scratch.path().c_str(), 0755);
+  // The build folder need not be open to other users: the copy is.
+  const std::string program = scratch / "qx-portcheck";
+  std::filesystem::copy_file(PROGRAM, program);
+  chmod(program.c_str(), 0755);
   const std::string cable = make_cable("\x02\x20");
   chmod(cable.c_str(), 0644);
-  const CheckRun cable_run = run_check("cable:" + cable, {"-s", "0"}, true);
+  const CheckRun cable_run = run_check("cable:" + cable, {"-s", "0"}, program);
+  if (cable_run.exit_code == 126 || cable_run.exit_code == 127) GTEST_SKIP() << "nobody cannot reach " << program;
   EXPECT_EQ(cable_run.exit_code, 1);
   EXPECT_NE(cable_run.output.find("Cable file: " + cable + ": nobody may not read and write it\n"), std::string::npos)
       << cable_run.output;
@@ -202,7 +209,7 @@ TEST_F(PortCheckProgramTest, PermissionFaultsNameTheRemedy) {
   if (mknod(device.c_str(), S_IFCHR | 0660, makedev(99, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
   ASSERT_EQ(chown(device.c_str(), 0, lp->gr_gid), 0);
   ASSERT_EQ(chmod(device.c_str(), 0660), 0);
-  const CheckRun device_run = run_check(device, {"-s", "0"}, true);
+  const CheckRun device_run = run_check(device, {"-s", "0"}, program);
   EXPECT_EQ(device_run.exit_code, 1);
   EXPECT_NE(device_run.output.find("Device:     " + device + ": character device 99:7, owner root, group lp, mode crw-rw----\n"),
             std::string::npos)
