@@ -12,12 +12,10 @@ constexpr unsigned char OUTPUT_ATTRIBUTE = 0x07;
 
 }  // namespace
 
-void write_line(const std::string& cp437) { kit::window_output(cp437 + "\r\n"); }
-
 void confirm_and_run(MenuState& state, const Batch& batch, kit::Window* list_window, ListWindows& windows) {
   const auto items = [&batch](int item) { return std::string(item == 1 ? batch.run_item : batch.abort_item); };
   if (!kit::menu_pick(items, 2, 25, 10, 55, 14, true, state.menu_colours, batch.menu_header, state.current_choice)) {
-    write_line("Insufficent Memory Error");
+    write_line(NO_MEMORY_TEXT);
     return;
   }
   if (!kit::pick_selected() || state.current_choice != 1) return;

@@ -18,8 +18,4 @@ struct Batch {
 
 void confirm_and_run(MenuState& state, const Batch& batch, kit::Window* list_window, ListWindows& windows);
 
-// A line written as QXMENU writes to standard output: into the current
-// window at its text cursor, with a line end.
-void write_line(const std::string& cp437);
-
 }  // namespace qxmenu

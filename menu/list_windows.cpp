@@ -26,6 +26,8 @@ void ListWindows::close_top() {
   kit::release_window(top);
 }
 
+void write_line(const std::string& cp437) { kit::window_output(cp437 + "\r\n"); }
+
 ListWindows::~ListWindows() {
   while (kit::erase_top_window() != nullptr) {
   }

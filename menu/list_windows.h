@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,11 @@ class ListWindows {
  private:
   std::vector<kit::Window*> made_;
 };
+
+constexpr const char* NO_MEMORY_TEXT = "Insufficent Memory Error";
+
+// A line as QXMENU writes it to standard output: into the current window at
+// its text cursor, with a line end.
+void write_line(const std::string& cp437);
 
 }  // namespace qxmenu

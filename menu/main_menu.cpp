@@ -1,6 +1,6 @@
 #include "menu/main_menu.h"
 
-#include "menu/batch_run.h"
+#include "menu/list_windows.h"
 #include "menu/receive_list.h"
 #include "menu/transmit_list.h"
 #include "platform/kit/edit_field.h"
@@ -49,7 +49,6 @@ int run_main_menu(MenuState& state) {
     const auto items = [&state](int item) { return main_item(state, item); };
     if (!kit::menu_pick(items, MAIN_ITEMS, 25, 10, 55, 16, true, state.menu_colours, "QXMenu v1.1",
                         state.current_choice)) {
-      write_line(NO_MEMORY_TEXT);
       erase_every_window();
       return EXIT_NO_MENU;
     }

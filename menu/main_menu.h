@@ -5,10 +5,10 @@ namespace qxmenu {
 
 constexpr int EXIT_NORMAL = 0;
 constexpr int EXIT_NO_MENU = 1;  // the main menu could not be opened
-constexpr const char* NO_MEMORY_TEXT = "Insufficent Memory Error";
 
 // The main menu, repeated until Quit or Esc, then every window erased.
-// Returns the exit code. Throws ListingFileError from the receive list.
+// Returns the exit code; for EXIT_NO_MENU the caller reports NO_MEMORY_TEXT.
+// Throws ListingFileError from the receive list.
 int run_main_menu(MenuState& state);
 
 // The mask editor of item 3.

@@ -2,6 +2,7 @@
 // file.
 #include <cstdio>
 
+#include "menu/list_windows.h"
 #include "menu/listing_file.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   // shows on the screen the terminal had before.
   kit::terminal_ui_stop();
   if (exit_code == qxmenu::EXIT_NO_MENU) {
-    std::fprintf(stderr, "%s\n", qxmenu::NO_MEMORY_TEXT);
+    std::printf("%s\n", qxmenu::NO_MEMORY_TEXT);
   } else {
     std::fputs(SIGN_OFF, stdout);
   }

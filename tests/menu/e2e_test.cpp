@@ -340,4 +340,13 @@ TEST_F(QxmenuEndToEnd, SignsOffWithTwoLinesOnTheScreenItStartedOnAndExitCodeZero
   EXPECT_EQ(lines[2].substr(lines[2].size() - 8), "[exit 0]") << screen();
 }
 
+TEST_F(QxmenuEndToEnd, ScratchFileThatCannotBeReadEndsTheProgramWithItsErrorCode) {
+  scratch_.dir("pc/QXMENU.DQR");  // a directory: access denied
+  start_qxmenu();
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("[exit 5]"));
+  EXPECT_TRUE(shows("Run-time I/O error 5 on QXMENU.DQR")) << screen();
+  EXPECT_FALSE(shows("QXMenu v1.1")) << "no sign-off";
+}
+
 }  // namespace
