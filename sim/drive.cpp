@@ -73,10 +73,13 @@ FileInDrive Drive::locate(std::string_view dos_path) const {
   result.name = split->final_part;
   const auto folder = folder_of(split->directories);
   if (!folder) {
+    // Where the file would be, so that creating it fails with the reason.
     result.state = FileInDrive::State::no_folder;
+    result.path = root_;
+    for (const std::string& directory : split->directories) result.path += "/" + directory;
+    result.path += "/" + result.name;
     return result;
   }
-  result.folder = *folder;
   const auto existing = find_entry(*folder, result.name, Kind::file);
   result.state = existing ? FileInDrive::State::present : FileInDrive::State::absent;
   result.path = *folder + "/" + existing.value_or(result.name);

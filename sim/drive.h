@@ -18,9 +18,10 @@ struct FileInDrive {
     present,      // a regular file
   };
   State state = State::refused;
-  std::string folder;     // the Linux folder (no_folder: empty)
   std::string name;       // the short name, folded
-  std::string path;       // the Linux path: the existing file, or the one to create
+  // The Linux path: the existing file, or the one to create (no_folder:
+  // inside the folders that do not exist).
+  std::string path;
 };
 
 struct ListResult {

@@ -40,6 +40,13 @@ void HandheldLine::delay(std::uint32_t n) {
   ticks_.sleep_until(ticks_.now() + n);
 }
 
+void HandheldLine::stall(std::uint32_t ticks) {
+  if (ticks == 0) return;
+  delay(ticks);
+  // Its own edge timeout ran out meanwhile: the byte is cut off.
+  if (ticks >= EDGE_TIMEOUT_TICKS) throw LineTimeout{};
+}
+
 void HandheldLine::send_byte(std::uint8_t value, std::uint32_t stall_ticks) {
   if (last_received_) delay(turnaround_ticks_);
   last_received_ = false;
@@ -47,7 +54,7 @@ void HandheldLine::send_byte(std::uint8_t value, std::uint32_t stall_ticks) {
     const int high_bit = 7 - 2 * cycle;
     put(bit_of(value, high_bit), 0);
     await_pc_clock(0);
-    if (cycle == STALL_CYCLE) delay(stall_ticks);
+    if (cycle == STALL_CYCLE) stall(stall_ticks);
     put(bit_of(value, high_bit - 1), 1);
     await_pc_clock(1);
   }
@@ -60,7 +67,7 @@ std::uint8_t HandheldLine::receive_byte(std::uint32_t stall_ticks) {
     value = (value << 1) | static_cast<unsigned>(pc_data(await_pc_clock(0)));
     put(0, 0);
     value = (value << 1) | static_cast<unsigned>(pc_data(await_pc_clock(1)));
-    if (cycle == STALL_CYCLE) delay(stall_ticks);
+    if (cycle == STALL_CYCLE) stall(stall_ticks);
     put(0, 1);
   }
   return static_cast<std::uint8_t>(value);

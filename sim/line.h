@@ -24,7 +24,9 @@ class HandheldLine {
   HandheldLine(Wire& wire, Ticks& ticks, std::uint32_t turnaround_ticks);
 
   // stall_ticks > 0 holds the line that long in the middle of the byte,
-  // with the handheld's clock low, before its fourth edge.
+  // with the handheld's clock low, before its fourth edge. A stall as long
+  // as the edge timeout or longer cuts the byte off, as a timeout does; a
+  // shorter one goes on with the byte.
   void send_byte(std::uint8_t value, std::uint32_t stall_ticks = 0);
   std::uint8_t receive_byte(std::uint32_t stall_ticks = 0);
 
@@ -36,6 +38,7 @@ class HandheldLine {
 
  private:
   std::uint8_t await_pc_clock(int level);
+  void stall(std::uint32_t ticks);
   void put(int data, int clock);
 
   Wire& wire_;

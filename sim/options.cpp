@@ -204,7 +204,9 @@ Options:
                       KIND: wrong-byte (the byte complemented on the line),
                       corrupt-byte (bit 4 of it flipped), stall (the
                       handheld stops for T ticks, default 20, in the middle
-                      of the byte, with its clock low), too-long (the block
+                      of the byte, with its clock low; from 9 ticks on it
+                      then drops the block and tries it again, as after a
+                      timeout), too-long (the block
                       announced as 65535 bytes), bad-sync (wrong-byte in
                       the sync phase), bad-checksum (wrong-byte on the
                       checksum). The fault fires in the first block from
