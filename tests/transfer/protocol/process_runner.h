@@ -21,6 +21,7 @@ struct ProcessOptions {
   std::vector<std::string> argv;
   std::string directory;                                     // empty: the current one
   std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+  long file_size_limit = -1;  // bytes a file may grow to (RLIMIT_FSIZE), -1: none
 };
 
 class Process {

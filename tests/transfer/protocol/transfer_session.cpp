@@ -49,8 +49,9 @@ TransferSession::TransferSession()
   qx = english_qx(bin_dir(), pc_dir);
 }
 
-std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string>& arguments) {
-  ProcessOptions options{{qx}, pc_dir, {{"QX_PORT", "cable:" + cable}}};
+std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string>& arguments,
+                                                  long file_size_limit) {
+  ProcessOptions options{{qx}, pc_dir, {{"QX_PORT", "cable:" + cable}}, file_size_limit};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   return std::make_unique<Process>(options);
 }

@@ -43,7 +43,7 @@ class TransferSession {
   std::string handheld(const std::string& name) const { return handheld_dir + "/" + name; }
 
   // QX at the PC end, run in the PC folder; its input stays open.
-  std::unique_ptr<Process> start_qx(const std::vector<std::string>& arguments);
+  std::unique_ptr<Process> start_qx(const std::vector<std::string>& arguments, long file_size_limit = -1);
   // QX at the PC end with its input at its end; waits for it to finish.
   Finished run_qx(const std::vector<std::string>& arguments);
   // A second QX in server mode at the handheld end, run in the handheld folder.
