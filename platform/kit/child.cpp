@@ -57,31 +57,41 @@ void reset_signals_for_child() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// In the child: reports errno through the start pipe and ends.
-[[noreturn]] void report_start_failure(int start_pipe) {
-  const int error = errno;
-  [[maybe_unused]] const ssize_t written = ::write(start_pipe, &error, sizeof error);
-  ::_exit(127);
-}
+struct StartedChild {
+  pid_t pid = -1;        // -1 when there is no child to wait for
+  bool started = false;  // the program runs (exec succeeded)
+};
 
-// In the parent: true when the child reached exec. The pipe's write end is
-// closed on exec, so an empty read means the program runs.
-bool child_started(int start_pipe) {
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(start_pipe, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(start_pipe);
-  return got == 0;
-}
-
-int wait_for_exit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return NOT_STARTED;
+// Forks with fork_child (fork, or forkpty for a child on a terminal of its
+// own), sets the child up with prepare and executes argv there. A pipe that
+// exec closes tells the parent whether the program runs: it stays empty then.
+template <typename Fork, typename Prepare>
+StartedChild start_child(const std::vector<std::string>& argv, Fork fork_child, Prepare prepare) {
+  StartedChild child;
+  if (argv.empty()) return child;
+  std::vector<char*> arguments = exec_arguments(argv);
+  int start_pipe[2];
+  if (::pipe2(start_pipe, O_CLOEXEC) != 0) return child;
+  child.pid = fork_child();
+  if (child.pid == 0) {
+    ::close(start_pipe[0]);
+    reset_signals_for_child();
+    if (prepare()) ::execv(arguments[0], arguments.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(start_pipe[1], &error, sizeof error);
+    ::_exit(127);
   }
-  return status;
+  ::close(start_pipe[1]);
+  if (child.pid > 0) {
+    int error = 0;
+    ssize_t got;
+    do {
+      got = ::read(start_pipe[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    child.started = got == 0;
+  }
+  ::close(start_pipe[0]);
+  return child;
 }
 
 int exit_status(int wait_status) {
@@ -166,32 +176,26 @@ class ChildTerminal {
  public:
   ChildTerminal(int master, const Region& region) : master_(master), region_(region) {}
 
-  // Waits a moment for output and draws what came. False once the child's
-  // side of the terminal is closed.
+  // Waits up to wait_ms for output and draws what came; false when none
+  // came. Once the child's side is closed it only waits.
   bool read_output(int wait_ms) {
     if (closed_) {
       ::poll(nullptr, 0, wait_ms);
       return false;
     }
     pollfd ready = {master_, POLLIN, 0};
-    if (::poll(&ready, 1, wait_ms) <= 0) return true;
+    if (::poll(&ready, 1, wait_ms) <= 0) return false;
     char buffer[4096];
     const ssize_t got = ::read(master_, buffer, sizeof buffer);
     if (got > 0) {
       draw(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got))));
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      closed_ = true;  // EIO: every process on the child's side has closed it
+      return true;
     }
-    return !closed_;
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) closed_ = true;  // EIO: the child's side is closed
+    return false;
   }
 
-  // Output that arrives within wait_ms; false when nothing came.
-  bool read_more(int wait_ms) {
-    if (closed_) return false;
-    pollfd ready = {master_, POLLIN, 0};
-    if (::poll(&ready, 1, wait_ms) <= 0) return false;
-    return read_output(0);
-  }
+  bool open() const { return !closed_; }
 
   void pass_keys() {
     InputEvent event;
@@ -216,6 +220,14 @@ class ChildTerminal {
   bool closed_ = false;
 };
 
+int wait_for_exit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return NOT_STARTED;
+  }
+  return exit_status(status);
+}
+
 }  // namespace
 
 void draw_in_region(const Region& region, const std::string& cp437) {
@@ -229,75 +241,50 @@ void draw_in_region(const Region& region, const std::string& cp437) {
 }
 
 int run_command(const std::vector<std::string>& argv, const std::string& stdout_path) {
-  if (argv.empty()) return NOT_STARTED;
-  std::vector<char*> arguments = exec_arguments(argv);
-  int start_pipe[2];
-  if (::pipe2(start_pipe, O_CLOEXEC) != 0) return NOT_STARTED;
   refresh_screen();  // the windows drawn so far show while the child runs
   InterruptsIgnored interrupts;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(start_pipe[0]);
-    ::close(start_pipe[1]);
-    return NOT_STARTED;
-  }
-  if (pid == 0) {
-    ::close(start_pipe[0]);
-    reset_signals_for_child();
+  const StartedChild child = start_child(argv, [] { return ::fork(); }, [&stdout_path] {
     const int output = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0) report_start_failure(start_pipe[1]);
-    if (output != STDOUT_FILENO) ::close(output);
-    ::execv(arguments[0], arguments.data());
-    report_start_failure(start_pipe[1]);
-  }
-  ::close(start_pipe[1]);
-  const bool started = child_started(start_pipe[0]);
-  const int status = wait_for_exit(pid);
-  return started ? exit_status(status) : NOT_STARTED;
+    return output >= 0 && ::dup2(output, STDOUT_FILENO) >= 0 && (output == STDOUT_FILENO || ::close(output) == 0);
+  });
+  if (child.pid < 0) return NOT_STARTED;
+  const int status = wait_for_exit(child.pid);
+  return child.started ? status : NOT_STARTED;
 }
 
 int run_in_region(const std::vector<std::string>& argv, int left, int top, int right, int bottom,
                   unsigned char attribute) {
   if (left < 1 || top < 1 || left > right || top > bottom) return REGION_FAULT;
-  if (argv.empty()) return NOT_STARTED;
-  std::vector<char*> arguments = exec_arguments(argv);
-  int start_pipe[2];
-  if (::pipe2(start_pipe, O_CLOEXEC) != 0) return NOT_STARTED;
   refresh_screen();
   winsize size = {};
   size.ws_row = static_cast<unsigned short>(bottom - top + 1);
   size.ws_col = static_cast<unsigned short>(right - left + 1);
   int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    ::close(start_pipe[0]);
-    ::close(start_pipe[1]);
-    return NOT_STARTED;
-  }
-  if (pid == 0) {
-    ::close(start_pipe[0]);
-    reset_signals_for_child();
-    ::execv(arguments[0], arguments.data());
-    report_start_failure(start_pipe[1]);
-  }
-  ::close(start_pipe[1]);
+  const StartedChild child =
+      start_child(argv, [&master, &size] { return ::forkpty(&master, nullptr, nullptr, &size); }, [] { return true; });
+  if (child.pid < 0) return NOT_STARTED;
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  const bool started = child_started(start_pipe[0]);
 
   ChildTerminal terminal(master, Region{left, top, right, bottom, attribute});
-  int status = 0;
+  int result = NOT_STARTED;
   for (;;) {
     terminal.read_output(OUTPUT_WAIT_MS);
-    if (started) terminal.pass_keys();
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+    if (child.started) terminal.pass_keys();
+    int status = 0;
+    const pid_t ended = ::waitpid(child.pid, &status, WNOHANG);
+    if (ended == child.pid) {
+      result = exit_status(status);
+      break;
+    }
+    if (ended < 0 && errno != EINTR) break;
   }
   const auto drain_end = std::chrono::steady_clock::now() + DRAIN_LIMIT;
-  while (std::chrono::steady_clock::now() < drain_end && terminal.read_more(OUTPUT_WAIT_MS * 5)) {
+  while (terminal.open() && std::chrono::steady_clock::now() < drain_end &&
+         terminal.read_output(OUTPUT_WAIT_MS * 5)) {
   }
   terminal.finish();
   ::close(master);
-  return started ? exit_status(status) : NOT_STARTED;
+  return child.started ? result : NOT_STARTED;
 }
 
 }  // namespace kit
