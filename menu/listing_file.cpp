@@ -4,6 +4,7 @@
 
 #include "menu/menu_state.h"
 #include "menu/qx_program.h"
+#include "platform/dos/cp437.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_view.h"
 #include "platform/kit/child.h"
@@ -15,6 +16,7 @@ constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char CTRL_Z = 26;
 constexpr int HEADER_LINES = 4;
+constexpr std::size_t UTF8_LINE_LIMIT = 4 * TEXT_LIMIT;
 constexpr const char* SCRATCH_FILE = "QXMENU.DQR";
 
 // The Linux name the scratch file has: an existing entry that the DOS name
@@ -54,7 +56,7 @@ std::string TextLines::read_line() {
       if (!at_end() && buffer_[next_] == LF) ++next_;
       break;
     }
-    if (line.size() < TEXT_LIMIT) line.push_back(ch);
+    if (line.size() < UTF8_LINE_LIMIT) line.push_back(ch);
   }
   return line;
 }
@@ -63,7 +65,7 @@ std::vector<std::string> read_listing_lines(TextLines& lines, const std::functio
   for (int header = 0; header < HEADER_LINES; ++header) lines.read_line();
   std::vector<std::string> read;
   while (!lines.at_end() && read.size() < LISTING_LIMIT) {
-    read.push_back(lines.read_line());
+    read.push_back(cut_text(dos::utf8_to_cp437(lines.read_line())));
     show(read.back());
   }
   return read;

@@ -7,7 +7,7 @@
 // The scratch file QXMENU.DQR that the listing of QX is written into, read
 // as a text file: a line ends at a carriage return (a line feed right after
 // it belongs to that line end), and Ctrl-Z or the end of the data ends the
-// file.
+// file. QX writes it in UTF-8; its lines are kept in code page 437.
 namespace qxmenu {
 
 // Opening, reading, closing or deleting the scratch file failed; the program
@@ -24,8 +24,8 @@ class TextLines {
   explicit TextLines(Source source) : source_(std::move(source)) {}
 
   bool at_end();
-  // The next line without its line end; of a longer line the first 79
-  // characters are kept.
+  // The next line's bytes without its line end; of a longer line the first
+  // 316 are kept, room for 79 characters in UTF-8.
   std::string read_line();
 
  private:
@@ -39,7 +39,8 @@ class TextLines {
 };
 
 // The lines behind the four that QX writes before the names, at most 200,
-// each handed to show as it is read. The last of them is QX's count line.
+// each in code page 437 and cut at 79 characters, and handed to show as it
+// is read. The last of them is QX's count line.
 std::vector<std::string> read_listing_lines(TextLines& lines, const std::function<void(const std::string&)>& show);
 
 // The names the receive list offers: every line but the count line that QX

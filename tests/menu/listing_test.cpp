@@ -44,7 +44,7 @@ TEST(TextLines, LinesEndAtCarriageReturnsAndTheFileAtCtrlZOrItsEnd) {
       {"Ctrl-Z ends the file", "A\r\nB\x1A" "C\r\n", {"A", "B"}},
       {"Ctrl-Z right after a line end", "A\r\n\x1A" "B", {"A"}},
       {"an empty file", "", {}},
-      {"79 characters of a longer line are kept", std::string(100, 'x') + "\r\nY", {std::string(79, 'x'), "Y"}},
+      {"316 bytes of a longer line are kept", std::string(400, 'x') + "\r\nY", {std::string(316, 'x'), "Y"}},
       {"QX's header", HEADER, {"", std::string(39, ' '), "Waiting for connection ...", std::string(39, ' ')}},
   };
   for (const Case& c : cases) {
@@ -76,6 +76,14 @@ TEST(ListingLines, SkipsFourLinesShowsEveryOtherAndStopsAt200) {
   EXPECT_EQ(read.front(), "NAME1");
   EXPECT_EQ(read.back(), "NAME200");
   EXPECT_EQ(shown, read);
+}
+
+TEST(ListingLines, LinesAreCodePage437CutAt79Characters) {
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";  // é in UTF-8
+  qxmenu::TextLines lines = lines_of(HEADER + "CAF\xC3\x89.TXT\r\n" + accents + "\r\n" + std::string(90, 'x') + "\r\n");
+  const std::vector<std::string> read = qxmenu::read_listing_lines(lines, [](const std::string&) {});
+  EXPECT_EQ(read, (std::vector<std::string>{"CAF\x90.TXT", std::string(79, '\x82'), std::string(79, 'x')}));
 }
 
 TEST(ListingLines, ShortListingsHoldNoNames) {
