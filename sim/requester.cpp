@@ -13,6 +13,7 @@
 #include "sim/messages.h"
 #include "sim/posix_files.h"
 #include "sim/script.h"
+#include "sim/stop.h"
 
 namespace sim {
 namespace {
@@ -165,6 +166,7 @@ unsigned run_requests(Exchanger& exchanger, const std::vector<std::string>& line
       if (next == lines.size()) break;
       line = lines[next++];
     } else if (!std::getline(input, line)) {
+      throw_if_stopped();  // a signal, not the end of the script
       break;
     }
     ++line_number;

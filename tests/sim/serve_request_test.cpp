@@ -79,16 +79,17 @@ std::vector<std::string> entries_of(const std::string& folder) {
 // A simulator run as a process, its output in files.
 class SimProcess {
  public:
+  // input: a file for standard input, else /dev/null.
   SimProcess(const std::vector<std::string>& arguments, const std::string& folder,
-             const std::string& name)
+             const std::string& name, const std::string& input = "/dev/null")
       : out_(folder + "/" + name + ".out"), err_(folder + "/" + name + ".err") {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(126);
       const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int none = open("/dev/null", O_RDONLY);
-      dup2(none, 0);
+      const int in = open(input.c_str(), O_RDONLY);
+      dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
       std::vector<char*> argv;
@@ -281,13 +282,27 @@ std::vector<std::string> blocks_told(const std::string& err) {
   return blocks;
 }
 
+TEST_F(SimPair, AScriptOnStandardInputWithRequestsNotServed) {
+  write_file(drive_ + "/A.TXT", "a");
+  write_file(root_ + "/script", "# a listing, then two requests a server ignores\n\n"
+                                "list *.*\ncode 0x07 bs=512\nquit\n");
+  auto server = serve({"--requests", "3"});
+  SimProcess requester({"request", "--pc-end", "--cable", cable_}, local_, "request",
+                       root_ + "/script");
+  EXPECT_EQ(requester.wait(), 0) << requester.err();
+  EXPECT_EQ(server->wait(), 0) << server->err();
+  EXPECT_EQ(requester.out(), "list *.*: 1 name: A.TXT\ncode 0x07: sent\nquit: sent\n");
+  EXPECT_EQ(server->out(),
+            "list *.*: 1 name: A.TXT\nrequest code 0x07: ignored\nrequest code 0x04: ignored\n");
+}
+
 TEST_F(SimPair, DataBlocksTakeTheSmallerBlockSizeAndAreExactlySized) {
   const std::string data = pattern_bytes(700, 5);
   write_file(local_ + "/seven", data);
   write_file(drive_ + "/ROUND.DAT", pattern_bytes(1024, 6));
-  auto server = serve({"--requests", "3", "--block-size", "256", "--verbose"});
+  auto server = serve({"--requests", "4", "--block-size", "256", "--verbose"});
   auto requester = request({"store seven as SEVEN.DAT", "fetch SEVEN.DAT to back bs=100",
-                            "fetch ROUND.DAT"});
+                            "fetch ROUND.DAT", "list *.* bs=16"});
   EXPECT_EQ(requester->wait(), 0) << requester->err();
   EXPECT_EQ(server->wait(), 0) << server->err();
   EXPECT_EQ(read_file(local_ + "/back"), data);
@@ -301,7 +316,11 @@ TEST_F(SimPair, DataBlocksTakeTheSmallerBlockSizeAndAreExactlySized) {
                 "send 100", "send 100", "send 100", "receive 3",
                 // a multiple of the block size: no empty block after it
                 "receive 82", "send 11", "send 256", "send 256", "send 256", "send 256",
-                "receive 3"}));
+                "receive 3",
+                // the list stops at the last name that fits the requester's block
+                "receive 82", "send 12"}));
+  EXPECT_NE(requester->out().find("list *.*: 1 name: ROUND.DAT\n"), std::string::npos)
+      << requester->out();
 }
 
 struct FaultCase {
