@@ -2,7 +2,9 @@
 // wire, the waits, the results of every way a block can fail, the faults.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/exchange.h"
@@ -168,7 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"receive: no data", false, 4, sim::BLOCK_TIMEOUT},
                     TimeoutCase{"receive: no checksum", false, 5, sim::BLOCK_TIMEOUT},
                     TimeoutCase{"receive: acknowledgement not followed", false, 6,
-                                sim::BLOCK_TIMEOUT}));
+                                sim::BLOCK_TIMEOUT}),
+    [](const testing::TestParamInfo<TimeoutCase>& param_info) {
+      std::string name;
+      for (const char* c = param_info.param.what; *c != 0; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        else if (!name.empty() && name.back() != '_') name += '_';
+      }
+      return name;
+    });
 
 TEST(HandheldFrame, TimeoutLeavesTheClockHighAndTheNextEdgeWaitsATurnaround) {
   Handheld handheld;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -350,7 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"wrong-byte,block=3,phase=data,byte=700"},
                     FaultCase{"corrupt-byte,block=4,phase=checksum"},
                     FaultCase{"stall,block=5,phase=data,byte=10,ticks=20"},
-                    FaultCase{"stall,block=6,phase=ack,ticks=20"}));
+                    FaultCase{"stall,block=6,phase=ack,ticks=20"}),
+    [](const testing::TestParamInfo<FaultCase>& param_info) {
+      std::string name;
+      for (const char* c = param_info.param.fault; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 TEST_F(SimPair, ABlockAnnouncedTooLongFailsTheRequestAndBothSay) {
   write_file(drive_ + "/DATA.BIN", "data");
