@@ -35,9 +35,12 @@ static_assert(ticks_at(54'925'000) == 0 && ticks_at(54'926'000) == 1);
 // A wait first polls without giving up the processor (the peer usually
 // answers within a microsecond when it runs on another core), then yields
 // (which hands the core to a peer that shares it), then sleeps. The spin is
-// kept short: on a shared core every round of it delays the peer.
+// kept short: on a shared core every round of it delays the peer. The
+// yielding lasts longer than a sleep step, so that a peer that has just
+// woken from one finds this end still awake: two ends that took turns at
+// sleeping would pay a sleep step for every edge.
 constexpr unsigned SPIN_ROUNDS = 16;
-constexpr unsigned YIELD_ROUNDS = 200;
+constexpr std::uint64_t YIELD_NS = 2'000'000;
 constexpr std::uint64_t SLEEP_STEP_NS = 1'000'000;
 
 std::uint64_t monotonic_ns() {
@@ -65,17 +68,20 @@ class MonotonicClock : public Clock {
   std::uint32_t ticks() override { return static_cast<std::uint32_t>(ticks_at(monotonic_ns())); }
 
   void idle(unsigned round) override {
+    if (round == 0) wait_start_ = monotonic_ns();
     if (round < SPIN_ROUNDS) {
       cpu_relax();
-    } else if (round < SPIN_ROUNDS + YIELD_ROUNDS) {
-      sched_yield();
-    } else {
-      // Wake at the next tick boundary if it comes sooner, so that a
-      // deadline is seen as soon as the count reaches it.
-      const std::uint64_t now = monotonic_ns();
-      const std::uint64_t boundary = start_of_tick(ticks_at(now) + 1);
-      sleep_until_ns(boundary < now + SLEEP_STEP_NS ? boundary : now + SLEEP_STEP_NS);
+      return;
     }
+    const std::uint64_t now = monotonic_ns();
+    if (now - wait_start_ < YIELD_NS) {
+      sched_yield();
+      return;
+    }
+    // Wake at the next tick boundary if it comes sooner, so that a deadline
+    // is seen as soon as the count reaches it.
+    const std::uint64_t boundary = start_of_tick(ticks_at(now) + 1);
+    sleep_until_ns(boundary < now + SLEEP_STEP_NS ? boundary : now + SLEEP_STEP_NS);
   }
 
   void sleep_until(std::uint32_t deadline) override {
@@ -87,6 +93,9 @@ class MonotonicClock : public Clock {
       sleep_until_ns(start_of_tick(now + static_cast<std::uint64_t>(remaining)));
     }
   }
+
+ private:
+  std::uint64_t wait_start_ = 0;
 };
 
 MonotonicClock monotonic_clock;

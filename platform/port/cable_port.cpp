@@ -74,8 +74,8 @@ std::uint8_t* map_cable_file(const std::string& path) {
   }
   if (!S_ISREG(facts.st_mode) || facts.st_size != CABLE_FILE_SIZE) {
     close(fd);
-    const std::string what =
-        S_ISREG(facts.st_mode) ? "it holds " + std::to_string(facts.st_size) + " bytes" : std::string("not a regular file");
+    const std::string what = S_ISREG(facts.st_mode) ? "it holds " + std::to_string(facts.st_size) + " bytes"
+                                                    : std::string("not a regular file");
     refuse(path, "not a cable file (" + what + ", a cable file holds exactly 2 bytes)",
            "remove it or name another file in QX_PORT");
   }

@@ -161,12 +161,11 @@ TEST_F(PortSelectionTest, TheFormsAreToldApart) {
     port::PortKind kind;
     std::string path;
   };
-  for (const Row& row : {Row{"", port::PortKind::PPDEV, "/dev/parport0"},
-                         Row{"/dev/parport1", port::PortKind::PPDEV, "/dev/parport1"},
-                         Row{"./parport", port::PortKind::PPDEV, "./parport"},
-                         Row{"cable:/tmp/c", port::PortKind::CABLE_PC, "/tmp/c"},
-                         Row{"cable:rel/c", port::PortKind::CABLE_PC, "rel/c"},
-                         Row{"cable-peer:/tmp/c:2", port::PortKind::CABLE_HANDHELD, "/tmp/c:2"}}) {
+  for (const Row& row :
+       {Row{"", port::PortKind::PPDEV, "/dev/parport0"}, Row{"/dev/parport1", port::PortKind::PPDEV, "/dev/parport1"},
+        Row{"./parport", port::PortKind::PPDEV, "./parport"}, Row{"cable:/tmp/c", port::PortKind::CABLE_PC, "/tmp/c"},
+        Row{"cable:rel/c", port::PortKind::CABLE_PC, "rel/c"},
+        Row{"cable-peer:/tmp/c:2", port::PortKind::CABLE_HANDHELD, "/tmp/c:2"}}) {
     const port::PortSelection selection = port::parse_port_selection(row.value);
     EXPECT_EQ(selection.kind, row.kind) << row.value;
     EXPECT_EQ(selection.path, row.path) << row.value;

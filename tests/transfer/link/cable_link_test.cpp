@@ -28,12 +28,16 @@ using Bytes = std::vector<std::uint8_t>;
 class EscAfter : public dos::Keyboard {
  public:
   explicit EscAfter(std::chrono::seconds limit) : deadline_(std::chrono::steady_clock::now() + limit) {}
-  dos::Key read_key() override { return {dos::KEY_ESC, false}; }
-  bool key_waiting() override { return std::chrono::steady_clock::now() >= deadline_; }
+  dos::Key read_key() override {
+    pressed_ = true;
+    return {dos::KEY_ESC, false};
+  }
+  bool key_waiting() override { return !pressed_ && std::chrono::steady_clock::now() >= deadline_; }
   void read_line(char* buffer, int) override { buffer[0] = '\0'; }
 
  private:
   std::chrono::steady_clock::time_point deadline_;
+  bool pressed_ = false;
 };
 
 constexpr auto EXCHANGE_LIMIT = std::chrono::seconds(240);

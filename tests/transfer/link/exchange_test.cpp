@@ -120,7 +120,9 @@ TEST_F(ExchangeTest, ABlockTooLongFailsAtTheFirstOccurrence) {
 }
 
 TEST_F(ExchangeTest, EscWaitingBeforeTheBlockEndsQuietlyAndDropsTheKeysBehindIt) {
-  dos::ScriptedKeyboard keys_typed("\x1b" "ab");
+  dos::ScriptedKeyboard keys_typed(
+      "\x1b"
+      "ab");
   dos::set_keyboard(&keys_typed);
   Bytes buffer(3);
   EXPECT_EQ(qx::set_fail_point([&] { qx::receive_block(buffer.data(), 3); }), qx::OUTCOME_QUIET);
@@ -188,9 +190,9 @@ TEST(FailureEscapeTest, ResumesTheEntryWithTheOutcomeAndAbandonsEverythingBetwee
     int code;
     int resumed_with;
   };
-  for (const Row row : {Row{0, qx::OUTCOME_DONE}, Row{qx::OUTCOME_DONE, qx::OUTCOME_DONE},
-                        Row{qx::OUTCOME_QUIET, qx::OUTCOME_QUIET}, Row{qx::OUTCOME_COMMS, qx::OUTCOME_COMMS},
-                        Row{qx::OUTCOME_DISK_FULL, qx::OUTCOME_DISK_FULL}}) {
+  for (const Row row :
+       {Row{0, qx::OUTCOME_DONE}, Row{qx::OUTCOME_DONE, qx::OUTCOME_DONE}, Row{qx::OUTCOME_QUIET, qx::OUTCOME_QUIET},
+        Row{qx::OUTCOME_COMMS, qx::OUTCOME_COMMS}, Row{qx::OUTCOME_DISK_FULL, qx::OUTCOME_DISK_FULL}}) {
     bool continued = false;
     const auto inner = [&] { qx::fail(row.code); };
     const auto middle = [&] {
@@ -230,8 +232,8 @@ TEST(BlockLimitTest, OnlyEverGoesDown) {
     std::uint16_t offered;
     std::uint16_t after;
   };
-  for (const Step step : {Step{32768, 28672}, Step{4096, 4096}, Step{8192, 4096}, Step{0xFFFF, 4096},
-                          Step{4095, 4095}}) {
+  for (const Step step :
+       {Step{32768, 28672}, Step{4096, 4096}, Step{8192, 4096}, Step{0xFFFF, 4096}, Step{4095, 4095}}) {
     qx::clamp_block_limit(step.offered);
     EXPECT_EQ(qx::block_limit, step.after) << "after " << step.offered;
   }

@@ -113,8 +113,7 @@ class TimeoutClassification : public qx_test::LinkFixture, public ::testing::Wit
 
 TEST_P(TimeoutClassification, TheStepThatWasCutOffGivesTheResult) {
   const Cutoff& row = GetParam();
-  const PeerScript whole =
-      row.pc_sends ? receiver_of_block(3, 0xF7) : sender_of_frame(frame_of(ONE_TWO_THREE));
+  const PeerScript whole = row.pc_sends ? receiver_of_block(3, 0xF7) : sender_of_frame(frame_of(ONE_TWO_THREE));
   peer.play(cut(whole, row.step, row.edges));
   Bytes buffer(3);
   const std::uint64_t start = clock.now();
@@ -218,8 +217,7 @@ INSTANTIATE_TEST_SUITE_P(OpenClosePauseAndUnknown, OperationNumbers,
                          ::testing::Values(OperationRow{qx::LINK_OPEN, qx::LINK_OK, 0},
                                            OperationRow{qx::LINK_CLOSE, qx::LINK_OK, 0},
                                            OperationRow{qx::LINK_PAUSE, qx::LINK_OK, 9},
-                                           OperationRow{0x0002, qx::LINK_OK, 0},
-                                           OperationRow{0xFF04, qx::LINK_OK, 9},
+                                           OperationRow{0x0002, qx::LINK_OK, 0}, OperationRow{0xFF04, qx::LINK_OK, 9},
                                            OperationRow{0x3005, qx::LINK_BAD_OPERATION, 0},
                                            OperationRow{0x30FF, qx::LINK_BAD_OPERATION, 0},
                                            OperationRow{0x3100 | 0x10, qx::LINK_BAD_OPERATION, 0}));

@@ -3,12 +3,12 @@
 // while the link waits. The peer reacts to every write of the PC's lines and
 // every reading of its own, as a peer that is always fast would, and works
 // through a script of byte steps; at the end of its script it is silent.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
@@ -54,9 +54,9 @@ class FakeClock : public dos::Clock {
 
 struct PeerStep {
   enum Kind { SEND, RECEIVE, PAUSE } kind;
-  std::uint8_t value = 0;  // SEND
-  int edges = 8;           // a byte step cut short makes or follows only this many edges
-  std::uint32_t ticks = 0; // PAUSE: holds its lines, then rests with its clock high
+  std::uint8_t value = 0;   // SEND
+  int edges = 8;            // a byte step cut short makes or follows only this many edges
+  std::uint32_t ticks = 0;  // PAUSE: holds its lines, then rests with its clock high
 };
 using PeerScript = std::vector<PeerStep>;
 
