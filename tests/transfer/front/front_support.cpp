@@ -103,7 +103,7 @@ std::string program_copy(const std::string& dir, const std::string& language_swi
 }
 
 Finished run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-             std::string_view input) {
+             std::string_view input, const std::vector<std::string>& environment) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> argv = argv_of(program, args);
@@ -117,6 +117,7 @@ Finished run(const std::string& program, const std::vector<std::string>& args, c
     ::close(in[1]);
     ::close(out[0]);
     if (::chdir(dir.c_str()) != 0) ::_exit(121);
+    for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     ::execv(program.c_str(), argv.data());
     ::_exit(120);
   }
@@ -139,6 +140,32 @@ Finished run(const std::string& program, const std::vector<std::string>& args, c
   ::close(out[0]);
   finished.code = reap(pid);
   return finished;
+}
+
+Background::Background(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<char*> argv = argv_of(program, args);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(dir.c_str()) != 0) ::_exit(121);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(120);
+  }
+}
+
+Background::~Background() {
+  if (code_ == -1 && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    reap(pid_);
+  }
+}
+
+int Background::wait_exit() {
+  if (code_ == -1) code_ = reap(pid_);
+  return code_;
 }
 
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& args, const std::string& dir,

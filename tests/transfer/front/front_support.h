@@ -40,9 +40,24 @@ struct Finished {
 };
 
 // Runs program in dir with input on standard input; the program has no
-// controlling terminal.
+// controlling terminal. environment holds NAME=VALUE settings to add.
 Finished run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-             std::string_view input = "");
+             std::string_view input = "", const std::vector<std::string>& environment = {});
+
+// A program running in the background with its output discarded, killed
+// if it is still running at the end.
+class Background {
+ public:
+  Background(const std::string& program, const std::vector<std::string>& args, const std::string& dir);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  int wait_exit();  // the exit code, -1 when it did not end in time
+
+ private:
+  pid_t pid_ = -1;
+  int code_ = -1;
+};
 
 // The program on a pseudo-terminal of 80 x 25, its output read as the screen.
 class PtySession {

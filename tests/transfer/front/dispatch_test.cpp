@@ -1,0 +1,63 @@
+// The command line reaches the right operation with the names in the right
+// places: QX against the simulated handheld over a virtual cable.
+#include <gtest/gtest.h>
+
+#include "front_support.h"
+
+namespace {
+
+using front_test::Background;
+using front_test::Finished;
+using front_test::ScratchDir;
+
+const std::string SIMULATOR = QX_BIN_DIR "/corvantix-sim";
+
+struct DispatchCase {
+  std::vector<std::string> args;
+  std::string handheld_file;  // the file that ends up on the handheld, or
+  std::string pc_file;        // on the PC
+  std::string requests;       // what the handheld serves: a fetch lists first
+};
+
+TEST(Dispatch, NamesGoWhereTheSwitchesSay) {
+  const std::vector<DispatchCase> cases = {
+      {{"a", "/t"}, "A", "", "1"},
+      {{"/t", "a", "b"}, "B", "", "1"},
+      {{"a", "b", "/T"}, "B", "", "1"},
+      {{"/t", "a", "b:\\new.txt"}, "NEW.TXT", "", "1"},
+      {{"/r", "x"}, "", "X", "2"},
+      {{"/R", "x", "y.txt"}, "", "Y.TXT", "2"},
+  };
+  for (const DispatchCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ScratchDir pc, handheld;
+    front_test::write_file(pc / "a", "from the PC");
+    front_test::write_file(handheld / "X", "from the handheld");
+    const std::string cable = pc / "cable";
+    const std::string english = front_test::program_copy(pc.path(), "/e");
+    Background simulator(SIMULATOR, {"serve", handheld.path(), "--cable", cable, "--requests", c.requests}, handheld.path());
+    Finished qx = front_test::run(english, c.args, pc.path(), "", {"QX_PORT=cable:" + cable});
+    EXPECT_EQ(qx.code, 0) << qx.out;
+    EXPECT_EQ(simulator.wait_exit(), 0);
+    if (!c.handheld_file.empty()) {
+      EXPECT_EQ(front_test::read_file(handheld / c.handheld_file), "from the PC");
+    } else {
+      EXPECT_EQ(front_test::read_file(pc / c.pc_file), "from the handheld");
+    }
+  }
+}
+
+// A language switch goes with every operation: here server mode.
+TEST(Dispatch, LanguageSwitchThenServerMode) {
+  ScratchDir pc;
+  const std::string cable = pc / "cable";
+  const std::string german = front_test::program_copy(pc.path());
+  Background handheld(SIMULATOR, {"request", "--cable", cable, "quit"}, pc.path());
+  Finished qx = front_test::run(german, {"/e", "/s"}, pc.path(), "", {"QX_PORT=cable:" + cable});
+  EXPECT_EQ(qx.out.substr(0, 19), "English installed\r\n");
+  EXPECT_NE(qx.out.find("Waiting for connection ..."), std::string::npos);
+  EXPECT_EQ(qx.code, 0);
+  EXPECT_EQ(handheld.wait_exit(), 0);
+}
+
+}  // namespace
