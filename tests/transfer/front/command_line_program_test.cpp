@@ -1,6 +1,7 @@
 // QX run as a program: the command lines that end before any transfer, and
 // the language switches, checked byte for byte on standard output.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,13 @@ TEST(LanguageByte, MarkerOccursOnceAndCarriesGerman) {
   std::size_t at = program.find(marker);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(program[at + marker.size()], 2);
+}
+
+// The name to type is qx, a link to the program file beside it.
+TEST(LanguageByte, ProgramFileIsReachedThroughQx) {
+  char target[64] = {};
+  ASSERT_GT(::readlink(QX_BIN_DIR "/qx", target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "QX.COM");
 }
 
 }  // namespace
