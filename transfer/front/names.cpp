@@ -73,7 +73,7 @@ int for_each_pc_file_to(NameSpec& source, NameSpec& dest, const PcFilePairVisit&
   bool pattern_fits = pattern.size() <= SAVED_PATTERN_CHARS;
   return for_each_pc_file(source, [&](const char* full, const dos::FindData& found) {
     bool merged = merge_name(pattern.c_str(), found.name, dest.full + dest.name_part, dest.capacity - dest.name_part);
-    bool fits = pattern_fits && merged && std::strlen(dest.full) <= MAX_NAME_CHARS;
+    bool fits = dest.fits && pattern_fits && merged && std::strlen(dest.full) <= MAX_NAME_CHARS;
     return visit(PcFilePair{full, dest.full, fits, found});
   });
 }

@@ -214,6 +214,7 @@ TEST_F(PcFileWalk, DestinationsAreMergedForEveryFile) {
       {"b:\\x\\?.*", {"B:\\X\\L.DOC"}},
       {"ABCDEFGHIJ.KLMNO", {}},        // a saved pattern of more than 14 characters
       {long_dir + "\\", {}},           // the merged name passes 78 characters
+      {"B:\\" + std::string(74, 'D') + "\\", {}},  // no room for "*.*" in the name
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.destination);
