@@ -20,6 +20,8 @@ std::string command_tail;
 
 namespace {
 
+ProgramEnd program_end = nullptr;
+
 bool ends_group(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool separates(char c) { return c == ' ' || c == '\t'; }
 
@@ -83,8 +85,11 @@ void usage_exit() {
   end_program(255);
 }
 
+void set_program_end(ProgramEnd replacement) { program_end = replacement; }
+
 void end_program(int code) {
   dos::terminal_restore();
+  if (program_end != nullptr) program_end(code);
   std::exit(code);
 }
 

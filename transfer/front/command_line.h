@@ -28,6 +28,11 @@ int split_arguments(unsigned allowed, char* first, char* second = nullptr);
 [[noreturn]] void usage_exit();
 // Ends the program with code: restores the terminal, releases the port.
 [[noreturn]] void end_program(int code);
+// The fuzzers run the command line many times in one process: a replacement
+// ends the run instead of the program (it must not return; it throws).
+// nullptr restores the exit.
+using ProgramEnd = void (*)(int code);
+void set_program_end(ProgramEnd replacement);
 
 int main_sequence();
 
