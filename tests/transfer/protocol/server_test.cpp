@@ -100,7 +100,7 @@ TEST(ServerMode, FailedTransfersAreShownAndServerModeGoesOn) {
   const std::string disk_full = failed("Disk full or directory does not exist");
   const Served run = serve(session, {"fetch S.TXT to NODIR/S.TXT", "store BIG.BIN", "store A.TXT as NODIR\\A.TXT",
                                      "fetch S*.TXT", "store A.TXT", "quit"},
-                           20000);
+                           20000, {"--give-up", "2"});  // no data follows the wildcard fetch's reply
   EXPECT_EQ(run.qx.exit_code, 0);
   EXPECT_EQ(run.qx.output, shown({transfer("Transmitting S.TXT", disk_full), transfer("Receiving BIG.BIN", disk_full),
                                   transfer("Receiving NODIR\\A.TXT", failed("File could not be created")),
@@ -113,13 +113,13 @@ TEST(ServerMode, FailedTransfersAreShownAndServerModeGoesOn) {
 TEST(ServerMode, ALinkFailureIsShownAndServerModeGoesOn) {
   TransferSession session;
   write_file(session.handheld("A.TXT"), "a");
-  const Served run = serve(session, {"store A.TXT as B.TXT", "store A.TXT", "quit"}, -1,
-                           {"--fault", "too-long,dir=send", "--give-up", "1"});
+  // The request announced too long fails in QX; the simulator then tries the
+  // same request again, and QX serves it.
+  const Served run = serve(session, {"store A.TXT as B.TXT", "quit"}, -1, {"--fault", "too-long,dir=send"});
   EXPECT_EQ(run.qx.exit_code, 0);
   EXPECT_EQ(run.qx.output,
-            shown({failed("Communications error") + "\r\n", transfer("Receiving A.TXT", SUCCESSFUL), ""}));
-  EXPECT_FALSE(file_exists(session.pc("B.TXT")));
-  EXPECT_EQ(read_file(session.pc("A.TXT")), "a");
+            shown({failed("Communications error") + "\r\n", transfer("Receiving B.TXT", SUCCESSFUL), ""}));
+  EXPECT_EQ(read_file(session.pc("B.TXT")), "a");
 }
 
 }  // namespace
