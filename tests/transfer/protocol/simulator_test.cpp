@@ -201,6 +201,23 @@ TEST(Simulator, OverwriteQuestionsAreAnsweredFromStandardInput) {
   EXPECT_EQ(read_file(session.handheld("B.TXT")), "new B.TXT");
 }
 
+TEST(Simulator, AFetchDeclinedAtTheQuestionAsksTheHandheldNothing) {
+  TransferSession session;
+  write_file(session.pc("A.TXT"), "mine");
+  write_file(session.handheld("A.TXT"), "theirs");
+  write_file(session.handheld("B.TXT"), "new");
+  const auto simulator = session.start_simulator();
+  const auto qx = session.start_qx({"/r", "*.TXT"});
+  ASSERT_TRUE(qx->wait_for_output(QUESTION, seconds(120))) << qx->output();
+  qx->write_input("n");
+  const Finished fetch = finish(*qx);
+  EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION + "N \r\n" + cleared() +
+                              file_line("Receiving ", "B.TXT", SUCCESSFUL) + summary(1, 2));
+  EXPECT_EQ(fetch.exit_code, 1);
+  EXPECT_EQ(read_file(session.pc("A.TXT")), "mine");
+  EXPECT_EQ(stop_simulator(*simulator), "list *.TXT: 2 names: A.TXT B.TXT\nfetch B.TXT: 3 bytes\n");
+}
+
 TEST(Simulator, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
   for (const char* key : {"\x1b", "\x03"}) {
     TransferSession session;
