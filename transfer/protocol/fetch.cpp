@@ -84,7 +84,7 @@ int fetch_entry(const FetchTarget& file) {
 }
 
 int fetch_matching(NameSpec& remote, NameSpec& pc) {
-  const NameList list = list_remote(remote.full, transfer_buffer);
+  const NameList list = list_remote(remote, transfer_buffer);
   if (list.count == 0 || list.count >= LIST_ERROR_REPORT) return 0;
   const std::string pattern(pc.full + pc.name_part);
   files_total = list.count;

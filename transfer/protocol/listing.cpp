@@ -10,14 +10,14 @@
 
 namespace qx {
 
-NameList list_remote(const char* pattern, std::uint8_t* buffer) {
+NameList list_remote(const NameSpec& pattern, std::uint8_t* buffer) {
   block_limit = BLOCK_LIMIT_MAX;
   start_name_list(buffer);
   NameList list;
   connection_open();
   const int outcome = set_fail_point([&] {
-    if (std::strlen(pattern) > MAX_NAME_CHARS) fail(OUTCOME_BAD_NAME);
-    const ListRequest request = make_list_request(block_limit, pattern);
+    if (!pattern.fits || std::strlen(pattern.full) > MAX_NAME_CHARS) fail(OUTCOME_BAD_NAME);
+    const ListRequest request = make_list_request(block_limit, pattern.full);
     send_block(request.bytes.data(), request.bytes.size());
     const std::size_t received = receive_block(buffer, block_limit);
     if (received < 2) fail(OUTCOME_COMMS);  // not even a count
@@ -30,7 +30,7 @@ NameList list_remote(const char* pattern, std::uint8_t* buffer) {
 
 void list_command() {
   prepare_name(pc_name, PC_NAME_SIZE, pc_side, false);
-  const NameList list = list_remote(pc_name, transfer_buffer);
+  const NameList list = list_remote(pc_side, transfer_buffer);
   if (list.count < LIST_ERROR_REPORT) {
     const char* name = list.names;
     for (std::uint16_t n = 0; n < list.count; ++n, name = next_listed_name(name)) {

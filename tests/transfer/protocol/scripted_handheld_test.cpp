@@ -295,6 +295,14 @@ TEST(ScriptedHandheld, NamesThatWouldNotFitAreRefusedBeforeAnyMessage) {
     EXPECT_EQ(run.output, waiting() + "Bad filename\r\n" + cleared() + found(0));
     EXPECT_EQ(run.exit_code, 0);
   }
+  {
+    // The same pattern for a fetch: the handheld name buffer has no room for
+    // "*.*", and the directory alone is never sent.
+    TransferSession session;
+    const Finished run = session.run_qx({"/r", deep + "ABCDE\\"});
+    EXPECT_EQ(run.output, waiting() + "Bad filename\r\n" + cleared() + "\tNo files found\r\n");
+    EXPECT_EQ(run.exit_code, 0);
+  }
 }
 
 // Server mode: what QX writes for a run of requests ended by REQ_QUIT.
