@@ -4,11 +4,13 @@
 #include <ncursesw/curses.h>
 
 #include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -66,6 +68,7 @@ Terminal& terminal() {
 }
 
 volatile std::sig_atomic_t terminal_active = 0;
+volatile std::sig_atomic_t resize_pending = 0;
 
 wchar_t decode_utf8(const std::string& utf8) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
@@ -141,7 +144,14 @@ void leave_on_signal(int signal_number) {
   std::raise(signal_number);
 }
 
+void note_resize(int) { resize_pending = 1; }
+
+// Installed before ncurses starts, which then leaves these signals to us.
 void install_signal_handlers() {
+  struct sigaction resize {};
+  resize.sa_handler = note_resize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
   for (int signal_number : ENDING_SIGNALS) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
@@ -344,6 +354,42 @@ void map_read(int result, wint_t ch, std::deque<InputEvent>& pending) {
   }
 }
 
+// A new size, noted by the signal and taken when keys are next read:
+// resizeterm then queues the KEY_RESIZE that redraws the screen.
+void take_new_size() {
+  if (!resize_pending) return;
+  resize_pending = 0;
+  winsize size{};
+  if (ioctl(terminal().output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+}
+
+enum class Wait { Ready, TimeUp, TerminalGone };
+
+// Waits for input or a new size. The signal is blocked between looking at
+// its flag and waiting, so that one arriving in between still ends the wait.
+Wait wait_for_input(int timeout_ms) {
+  sigset_t resize_signal;
+  sigset_t previous;
+  sigemptyset(&resize_signal);
+  sigaddset(&resize_signal, SIGWINCH);
+  pthread_sigmask(SIG_BLOCK, &resize_signal, &previous);
+  Wait result = Wait::Ready;
+  if (!resize_pending) {
+    pollfd ready{terminal().input_fd, POLLIN, 0};
+    const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    const int polled = ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
+    if (polled == 0) result = Wait::TimeUp;
+    if (polled > 0 && (ready.revents & POLLIN) == 0) result = Wait::TerminalGone;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+// ncurses alone would take a new size only after the next key, and keeps
+// keys of its own (the rest of a sequence it did not know), so the keys it
+// holds are taken without waiting and only then does the wait begin.
 class TerminalInput : public Input {
  public:
   bool next(InputEvent& event, int timeout_ms) override {
@@ -354,23 +400,18 @@ class TerminalInput : public Input {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (pending_.empty()) {
+      take_new_size();
+      if (read_waiting_key()) continue;
       int wait = -1;
       if (timeout_ms >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        wait = static_cast<int>(std::max<long long>(0, left.count()));
+        if (left.count() <= 0) return false;
+        wait = static_cast<int>(left.count());
       }
-      timeout(wait);
-      wint_t ch = 0;
-      errno = 0;
-      const int result = get_wch(&ch);
-      if (result == ERR) {
-        if (timeout_ms >= 0) return false;
-        if (errno == EINTR) continue;
-        // The terminal is gone: leave the dialogue as Esc would.
+      if (wait_for_input(wait) == Wait::TerminalGone) {
+        // Leave the dialogue as Esc would.
         pending_.push_back(InputEvent{KeyKind::Esc});
-        break;
       }
-      map_read(result, ch, pending_);
     }
     event = pending_.front();
     pending_.pop_front();
@@ -378,6 +419,15 @@ class TerminalInput : public Input {
   }
 
  private:
+  bool read_waiting_key() {
+    timeout(0);
+    wint_t ch = 0;
+    const int result = get_wch(&ch);
+    if (result == ERR) return false;
+    map_read(result, ch, pending_);
+    return true;
+  }
+
   std::deque<InputEvent> pending_;
 };
 
