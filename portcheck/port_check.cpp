@@ -65,7 +65,7 @@ PortCheck open_ppdev(const std::string& device, const DeviceFacts& facts, const 
     }
     return {};
   }
-  if (attempt.error == EINTR) {
+  if (attempt.error == EBUSY) {
     report(out, "Access", "opened, but another program holds the port (not granted within " +
                               std::to_string(CLAIM_SECONDS) + " s)");
     report(out, "Remedy", "end the program that uses the port (a qx or a printer daemon), try again");

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,28 +9,9 @@
 #include <cstdint>
 
 #include "platform/port/cable_format.h"
+#include "platform/port/ppdev_claim.h"
 
 namespace portcheck {
-namespace {
-
-void interrupt_only(int) {}
-
-// The claim, interrupted by an alarm when it has waited claim_seconds.
-int claim_within(int fd, unsigned claim_seconds) {
-  struct sigaction wake {}, previous {};
-  wake.sa_handler = interrupt_only;
-  sigemptyset(&wake.sa_mask);
-  wake.sa_flags = 0;  // no SA_RESTART: the alarm must end the ioctl
-  sigaction(SIGALRM, &wake, &previous);
-  alarm(claim_seconds);
-  const int result = ioctl(fd, PPCLAIM);
-  const int error = errno;
-  alarm(0);
-  sigaction(SIGALRM, &previous, nullptr);
-  return result == 0 ? 0 : error;
-}
-
-}  // namespace
 
 PpdevProbe::~PpdevProbe() {
   ioctl(fd_, PPRELEASE);
@@ -50,7 +30,7 @@ std::optional<LinkLines> PpdevProbe::read_lines() {
 PpdevAttempt open_and_claim(const std::string& device, unsigned claim_seconds) {
   const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return {nullptr, PpdevStep::OPEN, errno};
-  const int error = claim_within(fd, claim_seconds);
+  const int error = port::claim_ppdev_within(fd, claim_seconds);
   if (error != 0) {
     close(fd);
     return {nullptr, PpdevStep::CLAIM, error};

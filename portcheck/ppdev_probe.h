@@ -27,7 +27,7 @@ enum class PpdevStep { OPEN, CLAIM };
 struct PpdevAttempt {
   std::unique_ptr<PpdevProbe> probe;  // set when both steps passed
   PpdevStep failed_step = PpdevStep::OPEN;
-  int error = 0;  // errno of the failed step; EINTR: the claim waited too long
+  int error = 0;  // errno of the failed step; EBUSY: the claim waited too long
 };
 
 // The kernel makes a claim wait while another program holds the port; the

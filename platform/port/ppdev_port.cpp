@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/port/port_error.h"
+#include "platform/port/ppdev_claim.h"
 
 namespace port {
 namespace {
@@ -26,10 +27,14 @@ constexpr const char* REMEDY =
 PpdevPort::PpdevPort(const std::string& device) {
   fd_ = open(device.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) refuse(device, "open it", errno);
-  if (ioctl(fd_, PPCLAIM) != 0) {
-    const int error = errno;
+  constexpr unsigned CLAIM_SECONDS = 3;
+  if (const int error = claim_ppdev_within(fd_, CLAIM_SECONDS); error != 0) {
     close(fd_);
     // A file that is no ppdev device answers the claim with ENOTTY.
+    if (error == EBUSY) {
+      throw PortError("QX: printer port " + device + ": cannot claim it: another program holds the port; end it (a "
+                      "second qx or a printer daemon) and try again");
+    }
     refuse(device, "claim it", error == ENOTTY ? ENODEV : error);
   }
 }
