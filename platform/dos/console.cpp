@@ -3,6 +3,7 @@
 // reads of keys.
 #include "platform/dos/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@ namespace dos {
 namespace {
 
 std::string* capture_sink = nullptr;
+int capture_columns = 0;
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -33,8 +35,19 @@ void console_write(std::string_view cp437) {
   write_all(STDOUT_FILENO, cp437_to_utf8(cp437));
 }
 
-bool console_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+bool console_is_terminal() { return console_columns() > 0; }
 
-void console_capture(std::string* sink) { capture_sink = sink; }
+int console_columns() {
+  if (capture_sink != nullptr) return capture_columns;
+  if (isatty(STDOUT_FILENO) == 0) return 0;
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
+void console_capture(std::string* sink, int columns) {
+  capture_sink = sink;
+  capture_columns = columns;
+}
 
 }  // namespace dos

@@ -9,8 +9,13 @@ namespace dos {
 
 void console_write(std::string_view cp437);
 bool console_is_terminal();
+// The width of the terminal that standard output is, in columns (80 when
+// it does not say); 0 when standard output is no terminal.
+int console_columns();
 
-// Tests collect the output instead of writing it; nullptr ends that.
-void console_capture(std::string* sink);
+// Tests collect the output instead of writing it; nullptr ends that. While
+// it is collected, the console counts as a terminal of columns columns, or
+// as no terminal for 0.
+void console_capture(std::string* sink, int columns = 0);
 
 }  // namespace dos

@@ -9,12 +9,18 @@
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
 #include "transfer/front/command_line.h"
+#include "transfer/front/progress.h"
 
 namespace qx {
 
 std::uint16_t files_total = 0;
 
-void write_text(std::string_view cp437) { dos::console_write(cp437); }
+// Every text of QX passes here: a progress count on the line goes first.
+void write_text(std::string_view cp437) {
+  erase_progress();
+  dos::console_write(cp437);
+  follow_console_text(cp437);
+}
 
 void new_line() { write_text("\r\n"); }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/dos/console.h"
+#include "transfer/front/console_output.h"
 
 namespace qx {
 
@@ -222,7 +222,7 @@ const char* message_text(MessageId id) {
 }
 
 void print_message(MessageId id) {
-  if (const char* text = message_text(id)) dos::console_write(text);
+  if (const char* text = message_text(id)) write_text(text);
 }
 
 }  // namespace qx

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_find.h"
+#include "transfer/front/progress.h"
 #include "transfer/link/exchange.h"
 
 namespace qx {
@@ -51,12 +52,14 @@ int send_file_data(const char* pc_path, std::uint32_t size) {
   int handle = NO_HANDLE;
   if (dos::open_for_reading(pc_path, handle) != 0) fail(OUTCOME_NO_OPEN);
   transfer_handle = handle;
+  start_progress(size);
   std::uint32_t remaining = size;
   while (remaining > 0) {
     const std::size_t length = std::min<std::uint32_t>(remaining, block_limit);
     if (!read_exactly(transfer_handle, block_buffer, length)) fail(OUTCOME_NO_OPEN);
     send_block(block_buffer, length);
     remaining -= static_cast<std::uint32_t>(length);
+    advance_progress(size - remaining);
   }
   release_transfer_file();
   ShortMessage status;
@@ -70,6 +73,7 @@ int receive_file_data(const FileFacts& header, const char* pc_path) {
   const bool created = dos::create_file(pc_path, handle) == 0;
   transfer_handle = created ? handle : NO_HANDLE;
   if (!created) status = OUTCOME_NO_CREATE;
+  start_progress(header.size);
   std::uint32_t remaining = header.size;
   while (remaining > 0) {
     const std::size_t length = std::min<std::uint32_t>(remaining, block_limit);
@@ -79,6 +83,7 @@ int receive_file_data(const FileFacts& header, const char* pc_path) {
       status = OUTCOME_DISK_FULL;
     }
     remaining -= static_cast<std::uint32_t>(length);
+    advance_progress(header.size - remaining);
   }
   if (status == 0) dos::set_file_time(transfer_handle, header.time, header.date);
   if (created) release_transfer_file();
