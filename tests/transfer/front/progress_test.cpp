@@ -1,0 +1,180 @@
+// The progress count after the status line, collected from the console with
+// a clock that the test moves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/console.h"
+#include "transfer/front/console_output.h"
+#include "transfer/front/messages.h"
+#include "transfer/front/progress.h"
+
+namespace {
+
+using namespace qx;
+
+class SetClock : public dos::Clock {
+ public:
+  std::uint32_t ticks() override { return now; }
+  void idle(unsigned) override {}
+  void sleep_until(std::uint32_t deadline) override { now = deadline; }
+  std::uint32_t now = 0;
+};
+
+std::string backs(std::size_t n) { return std::string(n, '\b'); }
+// What takes a count of n characters off the line.
+std::string erasure(std::size_t n) { return backs(n) + std::string(n, ' ') + backs(n); }
+
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    language = LANG_ENGLISH;
+    dos::set_clock(&clock);
+    terminal(80);
+    write_text("\r");  // each test starts at the beginning of a line
+    take();
+  }
+  void TearDown() override {
+    erase_progress();
+    dos::console_capture(nullptr);
+    dos::set_clock(nullptr);
+  }
+  // The console as a terminal of that width, 0 as a file.
+  void terminal(int columns) { dos::console_capture(&out, columns); }
+  std::string take() { return std::exchange(out, {}); }
+
+  SetClock clock;
+  std::string out;
+};
+
+TEST_F(Progress, RewritesOnlyAChangedCountAndNoSoonerThanTwoTicksAfterTheLast) {
+  struct Step {
+    std::uint32_t tick;
+    std::uint32_t done;
+    std::string written;
+  };
+  // The tick count wraps at 2^32 in the middle: the rate still holds.
+  const std::uint32_t start = 0xFFFFFFFFu;
+  const std::vector<Step> steps = {
+      {start, 0, " 0%"},
+      {0, 500, ""},                        // one tick later: too soon
+      {1, 500, backs(3) + " 50%"},         // two ticks later
+      {2, 600, ""},                        // too soon again
+      {3, 509, ""},                        // still 50%: nothing to rewrite
+      {40, 599, backs(4) + " 59%"},        // a long pause writes at once
+      {41, 1000, ""},
+      {42, 1000, backs(4) + " 100%"},
+      {90, 1000, ""},
+  };
+  clock.now = start;
+  start_progress(1000);
+  EXPECT_EQ(take(), steps[0].written);
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    clock.now = steps[i].tick;
+    advance_progress(steps[i].done);
+    EXPECT_EQ(take(), steps[i].written);
+  }
+  erase_progress();
+  EXPECT_EQ(take(), erasure(5));
+}
+
+TEST_F(Progress, TheCountLeavesTheLineBeforeAnyOtherText) {
+  const std::vector<std::pair<std::string, std::function<void()>>> writers = {
+      {"... successful\r\n", [] { print_message(MSG_SUCCESSFUL); }},
+      {" - Failed: ", [] { print_message(MSG_FAILED); }},
+      {"\r" + std::string(39, ' ') + "\r", [] { clear_line(); }},
+      {"\r\n", [] { new_line(); }},
+      {"NAME", [] { write_text("NAME"); }},
+  };
+  for (const auto& [text, write] : writers) {
+    SCOPED_TRACE(text);
+    show_status(MSG_TRANSMITTING);
+    write_text("REPORT.TXT");
+    start_progress(4000);
+    clock.now += PROGRESS_TICKS;
+    advance_progress(1000);
+    write();
+    EXPECT_EQ(take(), "\r" + std::string(39, ' ') + "\rTransmitting REPORT.TXT 0%" + backs(3) + " 25%" +
+                          erasure(4) + text);
+    // The file's count has ended with it: nothing more shows, nothing is
+    // taken off twice.
+    clock.now += PROGRESS_TICKS;
+    advance_progress(4000);
+    erase_progress();
+    write_text("");
+    EXPECT_EQ(take(), "");
+  }
+}
+
+TEST_F(Progress, ACountThatNoLongerFitsIsTakenOffInsteadOfWrapping) {
+  // " 0%" and " 50%" end before column 80; " 100%" would reach it.
+  const std::string line = "\r" + std::string(75, 'x');
+  write_text(line);
+  start_progress(2);
+  clock.now += PROGRESS_TICKS;
+  advance_progress(1);
+  clock.now += PROGRESS_TICKS;
+  advance_progress(2);
+  erase_progress();
+  EXPECT_EQ(take(), line + " 0%" + backs(3) + " 50%" + erasure(4));
+}
+
+TEST_F(Progress, NothingShowsWhereNoCountBelongs) {
+  struct Case {
+    const char* what;
+    int columns;            // 0: standard output is a file
+    std::string line;       // the status line so far
+    std::uint32_t size;
+  };
+  const std::vector<Case> cases = {
+      {"redirected output", 0, "Receiving BIG.DAT", 100000},
+      {"an empty file", 80, "Receiving EMPTY.DAT", 0},
+      {"no room before the last column", 80, std::string(77, 'x'), 100},
+      {"a tab leaving no room", 40, std::string(33, 'x') + "\t", 100},
+      {"a line already wrapped", 80, std::string(81, 'x'), 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    terminal(c.columns);
+    write_text("\r" + c.line);
+    start_progress(c.size);
+    for (std::uint32_t tick = 1; tick <= 3; ++tick) {
+      clock.now += PROGRESS_TICKS;
+      advance_progress(c.size / 3 * tick);
+    }
+    print_message(MSG_SUCCESSFUL);
+    EXPECT_EQ(take(), "\r" + c.line + "... successful\r\n");
+  }
+}
+
+TEST_F(Progress, TheColumnFollowsLineEndsBackspacesAndTabs) {
+  // Each line leaves the cursor in column 76: " 0%" fits, one more column
+  // would not.
+  const std::vector<std::string> lines = {
+      "old text\r" + std::string(76, 'x'),
+      "first line\r\n" + std::string(76, 'x'),
+      std::string(78, 'x') + "\b\b",
+      "\t" + std::string(68, 'x'),
+      "\a" + std::string(76, 'x'),
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    write_text("\r");
+    take();
+    write_text(line);
+    start_progress(10);
+    erase_progress();
+    EXPECT_EQ(take(), line + " 0%" + erasure(3));
+    write_text("\r" + line + "y");
+    start_progress(10);
+    erase_progress();
+    EXPECT_EQ(take(), "\r" + line + "y");
+  }
+}
+
+}  // namespace
