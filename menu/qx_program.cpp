@@ -33,10 +33,10 @@ std::string on_path(const std::string& name) {
   std::string_view folders = path != nullptr ? path : "";
   while (!folders.empty()) {
     const std::size_t colon = folders.find(':');
-    std::string folder(folders.substr(0, colon));
+    const std::string_view folder = folders.substr(0, colon);
     folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + '/' + name;
+    // An empty entry of PATH is the current folder.
+    const std::string candidate = std::string(folder.empty() ? "." : folder) + '/' + name;
     if (is_program(candidate)) return candidate;
   }
   return {};

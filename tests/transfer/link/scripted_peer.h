@@ -91,7 +91,7 @@ inline PeerScript sender_of_frame(const std::vector<std::uint8_t>& frame) {
 inline std::vector<std::uint8_t> frame_of(const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> frame{qx::SYNC_REPLY, static_cast<std::uint8_t>(data.size() & 0xFF),
                                   static_cast<std::uint8_t>(data.size() >> 8)};
-  frame.insert(frame.end(), data.begin(), data.end());
+  for (std::uint8_t byte : data) frame.push_back(byte);
   frame.push_back(checksum_of(data));
   return frame;
 }
