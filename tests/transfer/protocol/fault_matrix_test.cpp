@@ -15,6 +15,7 @@
 // wrong behind a "... successful". Retries must cure every fault but a wrong
 // length, which the receiver cannot tell from a block too long for it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -242,6 +243,15 @@ RunResult run_and_judge(const FaultCase& c, int& runs) {
   return run;
 }
 
+// The processors this test may run on (fewer than the machine's in a
+// container or under taskset).
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 std::vector<FaultCase> matrix() {
   std::vector<FaultCase> cases;
   for (Operation operation : {Operation::send, Operation::fetch, Operation::server_store, Operation::server_fetch}) {
@@ -260,7 +270,7 @@ TEST(FaultMatrix, EveryFaultInEveryPhaseBothWaysEndsWithTheFileWholeOrTheFailure
   std::vector<int> runs(cases.size(), 0);
   // Each run has its own cable and folders; most of a run is waiting out a
   // fault, so several share a processor well.
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency() * 2, 4u, 16u);
+  const unsigned workers = std::clamp(usable_processors() * 2, 4u, 16u);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w) {
