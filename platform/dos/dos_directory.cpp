@@ -71,21 +71,29 @@ int list_dos_names(const std::string& linux_dir, bool dot_entries, std::vector<D
 
 const DosEntry* find_entry(const std::vector<DosEntry>& entries, std::string_view component) {
   if (component.empty() || has_wildcard(component)) return nullptr;
-  const std::string long_name = folded(component);
-  std::string_view dos_name = long_name;
-  if (dos_name.size() > 1 && dos_name.back() == '.' && dos_name != "..") dos_name.remove_suffix(1);
+  // A final "." only says that the name has no extension (README. names
+  // README), for short and long names alike: a long name is created without
+  // it, and must be found again the same way.
+  std::string_view bare = component;
+  if (bare.size() > 1 && bare.back() == '.' && bare != "..") bare.remove_suffix(1);
+  const std::string dos_name = folded(bare);
   for (const DosEntry& entry : entries) {
     if (entry.dos_name == dos_name) return &entry;
   }
-  const std::string utf8 = cp437_to_utf8(component);
-  for (const DosEntry& entry : entries) {
-    if (entry.linux_name == utf8) return &entry;
+  for (std::string_view given : {component, bare}) {
+    const std::string utf8 = cp437_to_utf8(given);
+    for (const DosEntry& entry : entries) {
+      if (entry.linux_name == utf8) return &entry;
+    }
   }
   // A name that lost characters on its way to code page 437 is reached by
   // its short name only: any other name that lost its own would match too.
-  for (const DosEntry& entry : entries) {
-    bool lossless = false;
-    if (folded_cp437_name(entry.linux_name, lossless) == long_name && lossless) return &entry;
+  for (std::string_view given : {component, bare}) {
+    const std::string long_name = folded(given);
+    for (const DosEntry& entry : entries) {
+      bool lossless = false;
+      if (folded_cp437_name(entry.linux_name, lossless) == long_name && lossless) return &entry;
+    }
   }
   return nullptr;
 }

@@ -13,6 +13,7 @@ class DosPath : public ::testing::Test {
     scratch.dir("Docs/Letters");
     scratch.file("Docs/Letters/note.txt");
     scratch.file("README");
+    scratch.file("LongFileName");
     scratch.file("file.txt");
     scratch.file("café.txt");
     scratch.file("日本.txt");
@@ -42,6 +43,10 @@ TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
       {"DOCS\\LETTERS\\..\\..\\README", 0, "README", true},
       {"README.", 0, "README", true},
       {"readme", 0, "README", true},
+      // A long name without an extension, as a merge with "*.*" gives it.
+      {"LONGFILENAME.", 0, "LongFileName", true},
+      {"longfilename", 0, "LongFileName", true},
+      {"NEWLONGNAME.", 0, "NEWLONGNAME", false},
       {"CAFE.TXT", 0, "café.txt", true},
       {"caf\x82.txt", 0, "café.txt", true},
       {"__~1.TXT", 0, "日本.txt", true},

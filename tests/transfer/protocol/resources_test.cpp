@@ -147,12 +147,18 @@ std::string hundred_requests(int hundred) {
 }
 
 // Each request costs QX at least 6 ticks of its own turnarounds and the
-// handheld its own: a hundred takes about a minute. The test serves three
-// hundred; QX_TEST_SOAK_HUNDREDS=10 makes it the run of a thousand.
+// handheld its own: a hundred takes about 75 s. The optimised build serves a
+// thousand; under the sanitizers, which run every test again, three hundred
+// show the same. QX_TEST_SOAK_HUNDREDS chooses another count (2 or more).
 int hundreds_to_serve() {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int DEFAULT_HUNDREDS = 3;
+#else
+  constexpr int DEFAULT_HUNDREDS = 10;
+#endif
   const char* asked = std::getenv("QX_TEST_SOAK_HUNDREDS");
   const int hundreds = asked != nullptr ? std::atoi(asked) : 0;
-  return hundreds >= 2 ? hundreds : 3;
+  return hundreds >= 2 ? hundreds : DEFAULT_HUNDREDS;
 }
 
 TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverHundredsOfRequests) {
