@@ -74,6 +74,8 @@ void teletype_write(Teletype& teletype, std::string_view cp437) {
 void scroll_area_up(const Area& unclipped, unsigned char attribute) {
   const Area area{std::max(unclipped.left, 1), std::max(unclipped.top, 1),
                   std::min(unclipped.right, SCREEN_COLUMNS), std::min(unclipped.bottom, SCREEN_ROWS)};
+  // An area wholly off the screen has nothing on it to move or blank.
+  if (area.left > area.right || area.top > area.bottom) return;
   Screen& s = screen();
   for (int row = area.top; row < area.bottom; ++row) {
     for (int column = area.left; column <= area.right; ++column) {

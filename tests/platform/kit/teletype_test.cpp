@@ -71,4 +71,11 @@ TEST_F(TeletypeAttributeTest, WritesInItsAttributeAndScrollsInIt) {
   EXPECT_EQ(kit::screen().at(6, 1).attribute, 0x07);
 }
 
+TEST_F(TeletypeAttributeTest, AnAreaBelowTheScreenLeavesTheScreenAlone) {
+  kit::screen().put(1, 25, 'x', 0x07);
+  kit::scroll_area_up(kit::Area{1, 26, 10, 28}, 0x4E);
+  EXPECT_EQ(kit::screen().at(1, 25).ch, 'x');
+  EXPECT_EQ(kit::screen().at(1, 25).attribute, 0x07);
+}
+
 }  // namespace
