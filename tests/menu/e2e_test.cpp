@@ -18,30 +18,16 @@
 #include <vector>
 
 #include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/shell_command.h"
 
 namespace {
+
+using test_support::output_of;
+using test_support::quoted;
 
 const std::string BIN = QX_BIN_DIR;
 constexpr auto PATIENCE = std::chrono::seconds(60);
 constexpr auto POLL_STEP = std::chrono::milliseconds(50);
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Runs a shell command line and returns its standard output.
-std::string output_of(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
-  ::pclose(pipe);
-  return output;
-}
 
 bool succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
 

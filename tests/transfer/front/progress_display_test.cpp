@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "front_support.h"
+#include "tests/support/shell_command.h"
 
 namespace {
 
 using front_test::Background;
 using front_test::ScratchDir;
+using test_support::output_of;
+using test_support::quoted;
 
 const std::string SIMULATOR = QX_BIN_DIR "/corvantix-sim";
 // Eleven blocks of the simulator's default size: several rewrites.
@@ -165,23 +168,6 @@ std::string as_written(std::string stream) {
     stream.erase(at, 1);
   }
   return stream;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
-  ::pclose(pipe);
-  return output;
 }
 
 // What an 80 x 25 terminal shows after the bytes: tmux plays them in a
