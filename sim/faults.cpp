@@ -39,17 +39,17 @@ std::string_view next_item(std::string_view& rest) {
   return item;
 }
 
-std::string parse_setting(std::string_view key, std::string_view value, FaultSpec& spec) {
+std::string parse_setting(std::string_view key, std::string_view value, FaultSpec& fault_spec) {
   if (key == "block") {
-    if (!parse_number(value, spec.block) || spec.block == 0) return "block must be 1 or more";
+    if (!parse_number(value, fault_spec.block) || fault_spec.block == 0) return "block must be 1 or more";
   } else if (key == "dir") {
-    if (value == "send") spec.direction = Direction::send;
-    else if (value == "receive") spec.direction = Direction::receive;
+    if (value == "send") fault_spec.direction = Direction::send;
+    else if (value == "receive") fault_spec.direction = Direction::receive;
     else return "dir must be send or receive";
   } else if (key == "phase") {
     for (std::size_t i = 0; i < std::size(PHASE_NAMES); ++i) {
       if (value == PHASE_NAMES[i]) {
-        spec.phase = static_cast<Phase>(i);
+        fault_spec.phase = static_cast<Phase>(i);
         return {};
       }
     }
@@ -57,9 +57,9 @@ std::string parse_setting(std::string_view key, std::string_view value, FaultSpe
   } else if (key == "byte") {
     std::uint32_t index = 0;
     if (!parse_number(value, index)) return "byte must be a number";
-    spec.byte = index;
+    fault_spec.byte = index;
   } else if (key == "ticks") {
-    if (!parse_number(value, spec.stall_ticks)) return "ticks must be a number";
+    if (!parse_number(value, fault_spec.stall_ticks)) return "ticks must be a number";
   } else {
     return "unknown setting " + std::string(key);
   }
@@ -74,8 +74,8 @@ const char* direction_name(Direction direction) {
   return direction == Direction::send ? "send" : "receive";
 }
 
-std::string parse_fault(std::string_view text, FaultSpec& spec) {
-  spec = FaultSpec{};
+std::string parse_fault(std::string_view text, FaultSpec& fault_spec) {
+  fault_spec = FaultSpec{};
   std::string_view rest = text;
   const std::string_view kind = next_item(rest);
   const KindName* found = nullptr;
@@ -83,33 +83,33 @@ std::string parse_fault(std::string_view text, FaultSpec& spec) {
     if (entry.name == kind) found = &entry;
   }
   if (found == nullptr) return "unknown fault " + std::string(kind);
-  spec.kind = found->kind;
-  if (found->phase) spec.phase = *found->phase;
+  fault_spec.kind = found->kind;
+  if (found->phase) fault_spec.phase = *found->phase;
   while (!rest.empty()) {
     const std::string_view item = next_item(rest);
     const auto equals = item.find('=');
     if (equals == std::string_view::npos) return "expected KEY=VALUE, not " + std::string(item);
-    if (std::string problem = parse_setting(item.substr(0, equals), item.substr(equals + 1), spec);
+    if (std::string problem = parse_setting(item.substr(0, equals), item.substr(equals + 1), fault_spec);
         !problem.empty()) {
       return problem;
     }
   }
-  if (spec.kind == FaultKind::too_long) {
+  if (fault_spec.kind == FaultKind::too_long) {
     // Only a sender announces a length.
-    if (spec.direction == Direction::receive) return "too-long applies to blocks the simulator sends";
-    spec.direction = Direction::send;
-    spec.phase = Phase::length;
+    if (fault_spec.direction == Direction::receive) return "too-long applies to blocks the simulator sends";
+    fault_spec.direction = Direction::send;
+    fault_spec.phase = Phase::length;
   }
   return {};
 }
 
-std::string describe(const FaultSpec& spec) {
+std::string describe(const FaultSpec& fault_spec) {
   static constexpr const char* KINDS[] = {"wrong-byte", "corrupt-byte", "stall", "too-long"};
-  std::string text = KINDS[static_cast<int>(spec.kind)];
-  text += " block " + std::to_string(spec.block);
-  if (spec.direction) text += std::string(" ") + direction_name(*spec.direction);
-  text += std::string(" ") + phase_name(spec.phase);
-  if (spec.byte) text += " byte " + std::to_string(*spec.byte);
+  std::string text = KINDS[static_cast<int>(fault_spec.kind)];
+  text += " block " + std::to_string(fault_spec.block);
+  if (fault_spec.direction) text += std::string(" ") + direction_name(*fault_spec.direction);
+  text += std::string(" ") + phase_name(fault_spec.phase);
+  if (fault_spec.byte) text += " byte " + std::to_string(*fault_spec.byte);
   return text;
 }
 
@@ -117,29 +117,29 @@ void FaultPlan::begin_attempt(std::uint64_t block, Direction direction) {
   armed_ = nullptr;
   direction_ = direction;
   for (Pending& pending : faults_) {
-    const FaultSpec& spec = pending.spec;
-    if (pending.fired || block < spec.block) continue;
-    if (spec.direction && *spec.direction != direction) continue;
+    const FaultSpec& fault_spec = pending.fault_spec;
+    if (pending.fired || block < fault_spec.block) continue;
+    if (fault_spec.direction && *fault_spec.direction != direction) continue;
     armed_ = &pending;
     return;
   }
 }
 
 ByteFault FaultPlan::at(Phase phase, std::uint32_t index) {
-  if (armed_ == nullptr || armed_->spec.phase != phase) return {};
-  const FaultSpec& spec = armed_->spec;
+  if (armed_ == nullptr || armed_->fault_spec.phase != phase) return {};
+  const FaultSpec& fault_spec = armed_->fault_spec;
   // The simulator's own sync byte: 0x5A when it receives, 0xA5 when it sends.
   const std::uint32_t wanted =
-      spec.byte.value_or(phase == Phase::sync && direction_ == Direction::send ? 1 : 0);
+      fault_spec.byte.value_or(phase == Phase::sync && direction_ == Direction::send ? 1 : 0);
   if (wanted != index) return {};
   armed_->fired = true;
   armed_ = nullptr;
-  std::fprintf(stderr, "corvantix-sim: fault %s fired\n", describe(spec).c_str());
+  std::fprintf(stderr, "corvantix-sim: fault %s fired\n", describe(fault_spec).c_str());
   ByteFault fault;
-  switch (spec.kind) {
+  switch (fault_spec.kind) {
     case FaultKind::wrong_byte: fault.flip_mask = WRONG_MASK; break;
     case FaultKind::corrupt_byte: fault.flip_mask = CORRUPT_MASK; break;
-    case FaultKind::stall: fault.stall_ticks = spec.stall_ticks; break;
+    case FaultKind::stall: fault.stall_ticks = fault_spec.stall_ticks; break;
     case FaultKind::too_long: fault.announce_too_long = true; break;
   }
   return fault;

@@ -33,8 +33,8 @@ struct FaultSpec {
 
 // Parses "KIND[,block=N][,dir=send|receive][,phase=P][,byte=K][,ticks=T]".
 // Returns an empty string on success, else what is wrong.
-std::string parse_fault(std::string_view text, FaultSpec& spec);
-std::string describe(const FaultSpec& spec);
+std::string parse_fault(std::string_view text, FaultSpec& fault_spec);
+std::string describe(const FaultSpec& fault_spec);
 const char* phase_name(Phase phase);
 const char* direction_name(Direction direction);
 
@@ -47,7 +47,7 @@ struct ByteFault {
 
 class FaultPlan {
  public:
-  void add(const FaultSpec& spec) { faults_.push_back({spec, false}); }
+  void add(const FaultSpec& fault_spec) { faults_.push_back({fault_spec, false}); }
 
   // Picks the fault, if any, that may fire in an attempt at this block.
   void begin_attempt(std::uint64_t block, Direction direction);
@@ -57,7 +57,7 @@ class FaultPlan {
 
  private:
   struct Pending {
-    FaultSpec spec;
+    FaultSpec fault_spec;
     bool fired;
   };
   std::vector<Pending> faults_;

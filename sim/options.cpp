@@ -114,11 +114,11 @@ class Parser {
       if (!parse_number(value, limit) || limit == 0) return "--requests takes a number from 1";
       options_.request_limit = limit;
     } else if (name == "--fault") {
-      FaultSpec spec;
-      if (std::string problem = parse_fault(value, spec); !problem.empty()) {
+      FaultSpec fault_spec;
+      if (std::string problem = parse_fault(value, fault_spec); !problem.empty()) {
         return "--fault " + value + ": " + problem;
       }
-      options_.faults.push_back(spec);
+      options_.faults.push_back(fault_spec);
     } else {
       return "unknown option " + name;
     }
@@ -199,7 +199,7 @@ Options:
   --refuse-store      serve: answer every store's data with ST_REFUSED
                       (a full disk)
   --requests N        serve: end after N requests; --once is --requests 1
-  --fault SPEC        inject a fault, once (may be repeated); SPEC is
+  --fault FAULT       inject a fault, once (may be repeated); FAULT is
                       KIND[,block=N][,dir=send|receive][,phase=P][,byte=K][,ticks=T]
                       KIND: wrong-byte (the byte complemented on the line),
                       corrupt-byte (bit 4 of it flipped), stall (the

@@ -43,7 +43,7 @@ int run(const sim::Options& options) {
   sim::HandheldLine line(cable, ticks, options.turnaround_ticks);
   line.rest();
   sim::FaultPlan faults;
-  for (const sim::FaultSpec& spec : options.faults) faults.add(spec);
+  for (const sim::FaultSpec& fault_spec : options.faults) faults.add(fault_spec);
   sim::Framer framer(line, faults);
   sim::Exchanger exchanger(framer, line, ticks, sim::seconds_to_ticks(options.give_up_seconds),
                            options.verbose);

@@ -46,9 +46,9 @@ struct Handheld {
 };
 
 sim::FaultSpec fault(const char* text) {
-  sim::FaultSpec spec;
-  EXPECT_EQ(sim::parse_fault(text, spec), "") << text;
-  return spec;
+  sim::FaultSpec fault_spec;
+  EXPECT_EQ(sim::parse_fault(text, fault_spec), "") << text;
+  return fault_spec;
 }
 
 TEST(HandheldFrame, ReceivesABlockAndAcknowledgesItsChecksum) {
@@ -227,7 +227,7 @@ TEST(HandheldFrame, TurnaroundOnlyAfterAByteReceivedAndOnlyWhenAskedFor) {
 
 TEST(HandheldFaults, AlterTheBytesOnTheLineOnce) {
   struct Case {
-    const char* spec;
+    const char* fault_spec;
     Bytes sent;  // what the PC receives from the handheld sending 01 02 03
   };
   const Case cases[] = {
@@ -239,20 +239,20 @@ TEST(HandheldFaults, AlterTheBytesOnTheLineOnce) {
   };
   for (const Case& c : cases) {
     Handheld handheld;
-    handheld.faults.add(fault(c.spec));
+    handheld.faults.add(fault(c.fault_spec));
     for (int attempt = 0; attempt < 2; ++attempt) {
       handheld.pc.send({0x5A});
       handheld.pc.receive(7);
       handheld.pc.send({0x00});
-      EXPECT_EQ(handheld.send({1, 2, 3}), sim::BLOCK_OK) << c.spec;
+      EXPECT_EQ(handheld.send({1, 2, 3}), sim::BLOCK_OK) << c.fault_spec;
     }
     const Bytes& wire = handheld.pc.received();
-    ASSERT_EQ(wire.size(), 14u) << c.spec;
-    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 7), c.sent) << c.spec;
+    ASSERT_EQ(wire.size(), 14u) << c.fault_spec;
+    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 7), c.sent) << c.fault_spec;
     // Fired once: the second attempt is clean.
     EXPECT_EQ(Bytes(wire.begin() + 7, wire.end()),
               (Bytes{0xA5, 0x03, 0x00, 0x01, 0x02, 0x03, 0xF7}))
-        << c.spec;
+        << c.fault_spec;
   }
 }
 
@@ -313,16 +313,16 @@ TEST(HandheldFaults, FireOnlyFromTheirBlockAndInTheirDirection) {
 }
 
 TEST(HandheldFaults, ParseAndRefuseSpecifications) {
-  sim::FaultSpec spec;
-  EXPECT_EQ(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", spec), "");
-  EXPECT_EQ(spec.kind, sim::FaultKind::stall);
-  EXPECT_EQ(spec.block, 4u);
-  EXPECT_EQ(spec.direction, sim::Direction::receive);
-  EXPECT_EQ(spec.phase, sim::Phase::ack);
-  EXPECT_EQ(spec.stall_ticks, 40u);
+  sim::FaultSpec fault_spec;
+  EXPECT_EQ(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", fault_spec), "");
+  EXPECT_EQ(fault_spec.kind, sim::FaultKind::stall);
+  EXPECT_EQ(fault_spec.block, 4u);
+  EXPECT_EQ(fault_spec.direction, sim::Direction::receive);
+  EXPECT_EQ(fault_spec.phase, sim::Phase::ack);
+  EXPECT_EQ(fault_spec.stall_ticks, 40u);
   for (const char* bad : {"melt", "stall,block=0", "stall,phase=middle", "stall,dir=up",
                           "stall,block", "too-long,dir=receive", "stall,colour=red"}) {
-    EXPECT_NE(sim::parse_fault(bad, spec), "") << bad;
+    EXPECT_NE(sim::parse_fault(bad, fault_spec), "") << bad;
   }
 }
 
