@@ -312,7 +312,7 @@ TEST(HandheldFaults, FireOnlyFromTheirBlockAndInTheirDirection) {
   EXPECT_EQ(handheld.pc.received()[before + 3], 0xFE);
 }
 
-TEST(HandheldFaults, ParseAndRefuseSpecifications) {
+TEST(HandheldFaults, ParseAndRefuseFaultSettings) {
   sim::FaultSpec fault_spec;
   EXPECT_EQ(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", fault_spec), "");
   EXPECT_EQ(fault_spec.kind, sim::FaultKind::stall);
