@@ -201,7 +201,11 @@ TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverHundredsOfRequests) {
   ASSERT_GT(usage.front().descriptors, 0) << seen.str();
   EXPECT_EQ(usage.back().descriptors, usage.front().descriptors) << seen.str();
   // A few pages either way come and go with the allocator; a leak grows.
+  // AddressSanitizer keeps freed memory in quarantine, so there the resident
+  // size grows without a leak: memory is judged in the optimised build.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LE(usage.back().resident, usage.front().resident + 16) << seen.str();
+#endif
 }
 
 }  // namespace
