@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using qxtest::Process;
-using qxtest::ProcessOptions;
+using test_support::Process;
+using test_support::ProcessOptions;
 using std::chrono::seconds;
 
 constexpr std::size_t SPEED_FILE_BYTES = 2 * 1024 * 1024;
@@ -76,19 +78,19 @@ double link_block_bytes_per_s() {
 
 int main() {
   try {
-    qxtest::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     const std::string pc = scratch / "pc";
     const std::string drive = scratch / "drive";
     const std::string cable = scratch / "cable";
     std::filesystem::create_directory(pc);
     std::filesystem::create_directory(drive);
-    const std::string qx = qxtest::english_qx(bin_dir(), pc);
+    const std::string qx = test_support::english_qx(bin_dir(), pc);
 
-    qxtest::write_file(pc + "/SPEED.BIN", file_of(SPEED_FILE_BYTES));
+    test_support::write_file(pc + "/SPEED.BIN", file_of(SPEED_FILE_BYTES));
     const Run send = run_qx(qx, pc, drive, cable, {"/t", "SPEED.BIN"});
     std::filesystem::remove(pc + "/SPEED.BIN");
     const Run fetch = run_qx(qx, pc, drive, cable, {"/r", "SPEED.BIN"});
-    if (qxtest::read_file(pc + "/SPEED.BIN") != file_of(SPEED_FILE_BYTES)) {
+    if (test_support::read_file(pc + "/SPEED.BIN") != file_of(SPEED_FILE_BYTES)) {
       throw std::runtime_error("the fetched file differs");
     }
     const double send_rate = static_cast<double>(SPEED_FILE_BYTES) / send.seconds;
@@ -98,7 +100,7 @@ int main() {
     long peak[2] = {};
     const std::size_t sizes[2] = {1024 * 1024, 4 * 1024 * 1024};
     for (int i = 0; i < 2; ++i) {
-      qxtest::write_file(pc + "/PEAK.BIN", file_of(sizes[i]));
+      test_support::write_file(pc + "/PEAK.BIN", file_of(sizes[i]));
       std::filesystem::remove(drive + "/PEAK.BIN");
       peak[i] = run_qx(qx, pc, drive, cable, {"/t", "PEAK.BIN"}).peak_rss_kib;
     }

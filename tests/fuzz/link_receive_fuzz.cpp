@@ -21,7 +21,7 @@ namespace {
 using fuzz::Bytes;
 using fuzz::check;
 
-class StreamPeer : public fuzz::PeerBytes {
+class StreamPeer : public test_support::PeerBytes {
  public:
   StreamPeer(Bytes stream, std::optional<std::size_t> stop_at, int stop_edges)
       : stream_(std::move(stream)), stop_at_(stop_at), stop_edges_(stop_edges) {}
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::FakeClock clock;
   StreamPeer peer(stream, stop_at, stop_edges);
-  fuzz::FakeLine line(clock, peer);
+  test_support::FakeLine line(clock, peer);
   dos::set_clock(&clock);
   port::set_port(&line);
   qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed

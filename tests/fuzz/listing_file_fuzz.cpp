@@ -14,11 +14,11 @@
 #include "menu/listing_file.h"
 #include "menu/menu_state.h"
 #include "menu/qx_program.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "tests/support/fatal_check.h"
 
 namespace {
 
-using fuzz::check;
+using test_support::check;
 
 constexpr int READ_ERROR = 5;
 

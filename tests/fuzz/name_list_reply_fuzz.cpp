@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       qx::fetch_command();
     } catch (const fuzz::ProgramEnded&) {
-      fuzz::broken("a fetch ended the program");
+      test_support::broken("a fetch ended the program");
     }
     check(qx::transfer_handle == qx::NO_HANDLE, "a fetch ended with a PC file open");
     const int total = listed_count(run.handheld.passed());

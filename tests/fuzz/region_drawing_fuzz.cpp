@@ -12,11 +12,11 @@
 #include "platform/kit/child.h"
 #include "platform/kit/child_output.h"
 #include "platform/kit/screen.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "tests/support/fatal_check.h"
 
 namespace {
 
-using fuzz::check;
+using test_support::check;
 
 // Every cell different from its neighbours, in an attribute no drawing uses.
 void fill_screen() {

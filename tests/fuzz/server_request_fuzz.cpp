@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       qx::server_command();
     } catch (const fuzz::ProgramEnded&) {
-      fuzz::broken("server mode ended the program");
+      test_support::broken("server mode ended the program");
     }
     check(qx::transfer_handle == qx::NO_HANDLE, "server mode ended with a PC file open");
     check(qx::block_limit >= 1 && qx::block_limit <= qx::BLOCK_LIMIT_MAX, "a block limit out of its range");

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
 
 namespace {
@@ -142,7 +142,7 @@ class QxmenuEndToEnd : public ::testing::Test {
     return eventually([&] { return read_file(path) == content; });
   }
 
-  dos_test::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   std::string socket_;
   pid_t simulator_ = -1;
 };

@@ -15,7 +15,7 @@
 #include "platform/kit/pick.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 // QXMENU's flow driven on the screen model: keys for its dialogues, and a
 // stand-in for QX that logs its arguments.
@@ -110,7 +110,7 @@ class MenuTest : public ::testing::Test {
                   0755);
     scratch_.file("listing.txt", "");
     qxmenu::use_qx_program(scratch_ / "bin/qx");
-    in_pc_ = std::make_unique<dos_test::InDirectory>(scratch_ / "pc");
+    in_pc_ = std::make_unique<test_support::InDirectory>(scratch_ / "pc");
   }
   void TearDown() override {
     kit::set_input(nullptr);
@@ -130,8 +130,8 @@ class MenuTest : public ::testing::Test {
   }
   void listing(std::string_view content) const { scratch_.file("listing.txt", content); }
 
-  dos_test::ScratchDir scratch_;
-  std::unique_ptr<dos_test::InDirectory> in_pc_;
+  test_support::ScratchDir scratch_;
+  std::unique_ptr<test_support::InDirectory> in_pc_;
   std::unique_ptr<MenuInput> input_;
 };
 

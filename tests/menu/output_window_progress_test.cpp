@@ -105,7 +105,7 @@ TEST_F(OutputWindowProgress, CountShowsWhileTheDataMovesAndLeavesTheLineClean) {
   kit::set_input(&polls);
 
   // The region and the arguments of the transmit list.
-  kit::run_in_region(qxmenu::qx_arguments({"/T", dos_test::dos_path_of(pc("BIG.DAT"))}), 2, 21, 79, 24, 0x07);
+  kit::run_in_region(qxmenu::qx_arguments({"/T", test_support::dos_path_of(pc("BIG.DAT"))}), 2, 21, 79, 24, 0x07);
   EXPECT_EQ(handheld.wait_exit(), 0);
   EXPECT_EQ(read_file(scratch_ / "hand/BIG.DAT"), content);
 

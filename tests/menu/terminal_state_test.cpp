@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ class TerminalState : public ::testing::Test {
     return found;
   }
 
-  dos_test::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   std::string pc_, hand_, cable_, qx_, qxmenu_;
 };
 

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
-#include "tests/transfer/protocol/process_runner.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace portcheck {
 namespace {
@@ -14,14 +16,14 @@ namespace {
 class KernelModulesTest : public testing::Test {
  protected:
   void SetUp() override {
-    qxtest::write_file(scratch / "modules",
+    test_support::write_file(scratch / "modules",
                        "ppdev 24576 0 - Live 0x0000000000000000\n"
                        "parport_serial 20480 0 - Live 0x0000000000000000\n");
-    qxtest::write_file(scratch / "modules.builtin", "kernel/drivers/parport/parport_pc.ko\nkernel/fs/ext4/ext4.ko\n");
+    test_support::write_file(scratch / "modules.builtin", "kernel/drivers/parport/parport_pc.ko\nkernel/fs/ext4/ext4.ko\n");
     for (const char* name : {"parport_pc", "lp", "ppdev"}) std::filesystem::create_directories(scratch / "sys" + "/" + name);
     paths = {scratch / "modules", scratch / "sys", scratch / "modules.builtin"};
   }
-  qxtest::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   KernelPaths paths;
 };
 

@@ -13,13 +13,15 @@
 #include <filesystem>
 
 #include "portcheck/line_watch.h"
-#include "tests/transfer/protocol/process_runner.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace portcheck {
 namespace {
 
-using qxtest::Process;
-using qxtest::seconds;
+using test_support::Process;
+using test_support::seconds;
 
 const std::string PROGRAM = std::string(QX_BIN_DIR) + "/qx-portcheck";
 constexpr const char* UNUSABLE = "Result:     qx cannot use this port\n";
@@ -57,7 +59,7 @@ class PortCheckProgramTest : public testing::Test {
  protected:
   std::string make_cable(std::string_view bytes) {
     const std::string path = scratch / "cable";
-    qxtest::write_file(path, bytes);
+    test_support::write_file(path, bytes);
     return path;
   }
   void put_byte(const std::string& path, off_t offset, std::uint8_t value) {
@@ -66,7 +68,7 @@ class PortCheckProgramTest : public testing::Test {
     ASSERT_EQ(pwrite(fd, &value, 1, offset), 1);
     close(fd);
   }
-  qxtest::ScratchDir scratch;
+  test_support::ScratchDir scratch;
 };
 
 TEST_F(PortCheckProgramTest, MissingDeviceIsExplainedWithARemedy) {
@@ -106,7 +108,7 @@ TEST_F(PortCheckProgramTest, UnsetOrEmptyQxPortMeansTheFirstParallelPort) {
 
 TEST_F(PortCheckProgramTest, WhatIsNoPortIsRefused) {
   const std::string plain_file = scratch / "notes.txt";
-  qxtest::write_file(plain_file, "hello");
+  test_support::write_file(plain_file, "hello");
   const struct {
     std::string qx_port;
     std::string finding;
@@ -183,7 +185,7 @@ TEST_F(PortCheckProgramTest, LevelsFollowTheOtherEndOfTheCable) {
     EXPECT_TRUE(check.wait_for_output(levels_row(end.changed, end.changed) + "\n", seconds(60), marked))
         << check.output();
     check.stop();
-    EXPECT_EQ(qxtest::read_file(cable), std::string(end.offset == 1 ? "\x02\x10" : "\x01\x20", 2));
+    EXPECT_EQ(test_support::read_file(cable), std::string(end.offset == 1 ? "\x02\x10" : "\x01\x20", 2));
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_view.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ int write_text(int handle, const std::string& text) {
 
 class DosFiles : public ::testing::Test {
  protected:
-  dos_test::ScratchDir scratch;
-  dos_test::InDirectory in{scratch.path()};
+  test_support::ScratchDir scratch;
+  test_support::InDirectory in{scratch.path()};
 };
 
 TEST_F(DosFiles, CreateEmptiesTheEntryTheNameMatchesInAnyCase) {

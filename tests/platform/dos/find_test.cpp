@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/dos/dos_codes.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -63,12 +63,12 @@ class DosFind : public ::testing::Test {
     return names;
   }
 
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   int socket_fd = -1;
 };
 
 TEST_F(DosFind, TheMaskDecidesWhichEntriesMatch) {
-  const dos_test::InDirectory in(scratch.path());
+  const test_support::InDirectory in(scratch.path());
   const Names files = {"PLAIN.TXT", "LOCKED.TXT", "LINK.TXT", "MYLONG~1.HTM"};
   const Names hidden = {"HIDDEN~1"};
   const Names system = {"NULL", "DANGLING", "FIFO", "SOCK"};
@@ -94,7 +94,7 @@ TEST_F(DosFind, TheMaskDecidesWhichEntriesMatch) {
 }
 
 TEST_F(DosFind, FoundDataCarryAttributeSizeAndName) {
-  const dos_test::InDirectory in(scratch.path());
+  const test_support::InDirectory in(scratch.path());
   dos::FindData found;
   ASSERT_EQ(dos::find_first("locked.txt", 0, found), 0);
   EXPECT_STREQ(found.name, "LOCKED.TXT");
@@ -108,7 +108,7 @@ TEST_F(DosFind, FoundDataCarryAttributeSizeAndName) {
 }
 
 TEST_F(DosFind, WildcardsAndExactNames) {
-  const dos_test::InDirectory in(scratch.path());
+  const test_support::InDirectory in(scratch.path());
   struct Case {
     std::string pattern;
     std::uint8_t mask;
@@ -141,7 +141,7 @@ TEST_F(DosFind, WildcardsAndExactNames) {
 }
 
 TEST_F(DosFind, PathErrors) {
-  const dos_test::InDirectory in(scratch.path());
+  const test_support::InDirectory in(scratch.path());
   dos::FindData found;
   EXPECT_EQ(dos::find_first("NOPE\\*.*", 0, found), dos::DOS_PATH_NOT_FOUND);
   EXPECT_EQ(dos::find_next(found), dos::DOS_NO_MORE_FILES);
@@ -151,7 +151,7 @@ TEST_F(DosFind, PathErrors) {
 }
 
 TEST_F(DosFind, SearchesDoNotDisturbEachOther) {
-  const dos_test::InDirectory in(scratch.path());
+  const test_support::InDirectory in(scratch.path());
   dos::FindData outer;
   Names outer_names;
   for (int result = dos::find_first("*.*", 0, outer); result == 0; result = dos::find_next(outer)) {

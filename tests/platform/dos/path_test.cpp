@@ -2,7 +2,7 @@
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_view.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ class DosPath : public ::testing::Test {
     scratch.dir("Mixed Case Dir");
     scratch.file("Mixed Case Dir/inside");
   }
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
 };
 
 TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
-  const dos_test::InDirectory in(scratch.path());
-  const std::string root = dos_test::dos_path_of(scratch.path());
+  const test_support::InDirectory in(scratch.path());
+  const std::string root = test_support::dos_path_of(scratch.path());
   struct Case {
     std::string dos_path;
     int result;
@@ -73,7 +73,7 @@ TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
 }
 
 TEST_F(DosPath, SplitsOffTheFinalComponent) {
-  const dos_test::InDirectory in(scratch.path() + "/Docs");
+  const test_support::InDirectory in(scratch.path() + "/Docs");
   dos::ResolvedPath resolved;
   ASSERT_EQ(dos::resolve_dos_path("a:..\\Docs\\letters\\*.TXT", resolved), 0);
   EXPECT_EQ(resolved.linux_dir, scratch / "Docs/Letters");

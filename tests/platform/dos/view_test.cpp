@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos/dos_codes.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ const std::vector<std::string> MIXED_NAMES = {
 };
 
 TEST(DosView, EveryEntryGetsAUniqueShortNameThatDoesNotDependOnCreationOrder) {
-  dos_test::ScratchDir forward;
-  dos_test::ScratchDir backward;
+  test_support::ScratchDir forward;
+  test_support::ScratchDir backward;
   for (const std::string& name : MIXED_NAMES) forward.file(name);
   for (auto name = MIXED_NAMES.rbegin(); name != MIXED_NAMES.rend(); ++name) backward.file(*name);
 
@@ -49,7 +49,7 @@ TEST(DosView, EveryEntryGetsAUniqueShortNameThatDoesNotDependOnCreationOrder) {
 }
 
 TEST(DosView, DotEntriesFirstAttributesTimesAndSizes) {
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   scratch.file("data.bin", "12345");
   scratch.file("locked.txt", "x", 0444);
   scratch.file(".hidden", "x");
@@ -99,7 +99,7 @@ TEST(DosView, DotEntriesFirstAttributesTimesAndSizes) {
 }
 
 TEST(DosView, AFileOfFourGibibytesShowsTheLargestSize) {
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   scratch.file("huge.bin");
   ASSERT_EQ(truncate((scratch / "huge.bin").c_str(), (off_t{1} << 32) + 5), 0);  // sparse
   std::vector<dos::DosEntry> entries;

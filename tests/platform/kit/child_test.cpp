@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/kit/child_output.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/platform/kit/kit_fixture.h"
 
 namespace {
@@ -183,7 +183,7 @@ TEST_F(ChildTest, RunInRegionEndsWhenTheChildEndsEvenIfAGrandchildKeepsItsTermin
 TEST_F(ChildTest, RunInRegionReportsASignalAsTheShellDoes) { EXPECT_EQ(run("kill -TERM $$"), 128 + 15); }
 
 TEST_F(ChildTest, RegionThatIsNoRegionGives99AndRunsNothing) {
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   const std::string marker = scratch / "ran";
   const int regions[][4] = {{0, 21, 79, 24}, {2, 0, 79, 24}, {80, 21, 79, 24}, {2, 25, 79, 24}};
   for (const auto& r : regions) {
@@ -193,13 +193,13 @@ TEST_F(ChildTest, RegionThatIsNoRegionGives99AndRunsNothing) {
 }
 
 TEST_F(ChildTest, ChildThatCannotBeStartedGivesMinusOne) {
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   EXPECT_EQ(kit::run_in_region({scratch / "missing"}, 2, 21, 79, 24, 0x07), -1);
   EXPECT_EQ(kit::run_command({scratch / "missing"}, scratch / "out"), -1);
 }
 
 TEST_F(ChildTest, RunCommandPassesArgumentsUntouchedAndItsOutputToTheFile) {
-  dos_test::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   const std::string output = scratch / "QXMENU.DQR";
   scratch.file("QXMENU.DQR", "old contents that are longer than the new ones");
   EXPECT_EQ(kit::run_command({"/bin/echo", "*.*", "a b", "$(id)", ";", "|", "\xC3\xA9"}, output), 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos/dos_view.h"
-#include "tests/platform/dos/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/platform/kit/kit_fixture.h"
 
 namespace {
@@ -81,7 +81,7 @@ class PickerTest : public kit_test::KitTest {
     scratch_.file("README", "r");
     scratch_.file("Data.Bin", "12345678");
     scratch_.file("Long File Name.text", "long");
-    in_directory_ = std::make_unique<dos_test::InDirectory>(scratch_.path());
+    in_directory_ = std::make_unique<test_support::InDirectory>(scratch_.path());
   }
   void TearDown() override {
     KitTest::TearDown();
@@ -107,8 +107,8 @@ class PickerTest : public kit_test::KitTest {
   bool list_was_shown() const { return !input_->seen.empty(); }
   std::string file(std::string_view name) const { return scratch_ / name; }
 
-  dos_test::ScratchDir scratch_;
-  std::unique_ptr<dos_test::InDirectory> in_directory_;
+  test_support::ScratchDir scratch_;
+  std::unique_ptr<test_support::InDirectory> in_directory_;
   std::unique_ptr<kit_test::RecordingInput> input_;
 };
 

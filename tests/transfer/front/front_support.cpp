@@ -1,4 +1,4 @@
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -63,35 +63,6 @@ bool has_ended(pid_t pid) {
 }
 
 }  // namespace
-
-ScratchDir::ScratchDir() {
-  char name[] = "/tmp/qx-front-XXXXXX";
-  if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
-}
-
-ScratchDir::~ScratchDir() {
-  ::nftw(path_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
-         FTW_DEPTH | FTW_PHYS);
-}
-
-std::string read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return {};
-  std::string content;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) content.append(chunk, static_cast<std::size_t>(n));
-  ::close(fd);
-  return content;
-}
-
-void write_file(const std::string& path, std::string_view content, mode_t mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
-      ::fchmod(fd, mode) != 0 || ::close(fd) != 0)
-    throw std::runtime_error("cannot write " + path);
-}
 
 std::string built_program() { return QX_BIN_DIR "/QX.COM"; }
 

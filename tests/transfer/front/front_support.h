@@ -6,27 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
+
 // Running QX.COM as a program for the front end's tests: with its standard
 // streams on pipes and no controlling terminal, or on a pseudo-terminal.
 // Every wait is bounded.
 namespace front_test {
 
-// A directory under /tmp for one test, removed with all it holds after.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, std::string_view content, mode_t mode = 0644);
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 // The program as built.
 std::string built_program();

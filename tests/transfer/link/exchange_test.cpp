@@ -10,24 +10,24 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos_files.h"
-#include "tests/transfer/link/scripted_peer.h"
+#include "tests/support/scripted_peer.h"
 #include "transfer/front/messages.h"
 #include "transfer/link/link_call.h"
 
 namespace {
 
-using qx_test::cut;
-using qx_test::FakeClock;
-using qx_test::frame_of;
-using qx_test::pauses;
-using qx_test::PeerScript;
-using qx_test::receiver_of_block;
-using qx_test::sender_of_frame;
+using test_support::cut;
+using test_support::FakeClock;
+using test_support::frame_of;
+using test_support::pauses;
+using test_support::PeerScript;
+using test_support::receiver_of_block;
+using test_support::sender_of_frame;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes DATA{0x11, 0x22, 0x33};
 
-class ExchangeTest : public qx_test::LinkFixture {
+class ExchangeTest : public test_support::LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
@@ -155,7 +155,7 @@ TEST_F(ExchangeTest, AnExtendedKeyIsNeverTakenForEsc) {
 // between attempts, so the block passes and the next exchange ends.
 class KeyDuringBlock : public dos::Keyboard {
  public:
-  explicit KeyDuringBlock(const qx_test::ScriptedPeer& peer) : peer_(peer) {}
+  explicit KeyDuringBlock(const test_support::ScriptedPeer& peer) : peer_(peer) {}
   dos::Key read_key() override {
     taken_ = true;
     return {dos::KEY_ESC, false};
@@ -164,7 +164,7 @@ class KeyDuringBlock : public dos::Keyboard {
   void read_line(char* buffer, int) override { buffer[0] = '\0'; }
 
  private:
-  const qx_test::ScriptedPeer& peer_;
+  const test_support::ScriptedPeer& peer_;
   bool taken_ = false;
 };
 

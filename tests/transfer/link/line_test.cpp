@@ -4,18 +4,18 @@
 
 #include <vector>
 
-#include "tests/transfer/link/scripted_peer.h"
+#include "tests/support/scripted_peer.h"
 
 namespace {
 
-using qx_test::FakeClock;
-using qx_test::LinkFixture;
-using qx_test::receives;
-using qx_test::sends;
+using test_support::FakeClock;
+using test_support::LinkFixture;
+using test_support::receives;
+using test_support::sends;
 
 using LineTest = LinkFixture;
 
-std::vector<int> data_at_edges(const qx_test::ScriptedPeer& peer) {
+std::vector<int> data_at_edges(const test_support::ScriptedPeer& peer) {
   std::vector<int> levels;
   for (const auto& edge : peer.pc_edges) levels.push_back(edge.data);
   return levels;
@@ -69,7 +69,7 @@ TEST_F(LineTest, ReceivesTheBitsOfThePeersEdgesWithItsOwnDataLow) {
 }
 
 TEST_F(LineTest, APeerThatStopsFollowingEndsTheByteEightToNineTicksAfterTheEdge) {
-  peer.play(qx_test::cut({receives()}, 0, 2));
+  peer.play(test_support::cut({receives()}, 0, 2));
   EXPECT_THROW(qx::line_send_byte(0xFF), qx::LineTimeout);
   ASSERT_EQ(peer.pc_edges.size(), 3u) << "nothing more is written after the unanswered third edge";
   const double waited = clock.periods_since(peer.pc_edges[2].at);
@@ -79,7 +79,7 @@ TEST_F(LineTest, APeerThatStopsFollowingEndsTheByteEightToNineTicksAfterTheEdge)
 
 TEST(LineWrapTest, AWaitAcrossTheWrapOfTheTickCountStillEndsAfterNineTicks) {
   FakeClock clock(0xFFFFFFFCull);  // the count wraps four ticks into the wait
-  qx_test::ScriptedPeer silent(clock);
+  test_support::ScriptedPeer silent(clock);
   dos::set_clock(&clock);
   port::set_port(&silent);
   const std::uint64_t start = clock.now();

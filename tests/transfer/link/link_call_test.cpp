@@ -5,22 +5,22 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/transfer/link/scripted_peer.h"
+#include "tests/support/scripted_peer.h"
 #include "transfer/link/line.h"
 
 namespace {
 
-using qx_test::cut;
-using qx_test::FakeClock;
-using qx_test::frame_of;
-using qx_test::PeerScript;
-using qx_test::receiver_of_block;
-using qx_test::receives;
-using qx_test::sender_of_frame;
-using qx_test::sends;
+using test_support::cut;
+using test_support::FakeClock;
+using test_support::frame_of;
+using test_support::PeerScript;
+using test_support::receiver_of_block;
+using test_support::receives;
+using test_support::sender_of_frame;
+using test_support::sends;
 using Bytes = std::vector<std::uint8_t>;
 
-using LinkCallTest = qx_test::LinkFixture;
+using LinkCallTest = test_support::LinkFixture;
 
 const Bytes ONE_TWO_THREE{0x01, 0x02, 0x03};
 
@@ -109,7 +109,7 @@ std::ostream& operator<<(std::ostream& out, const Cutoff& row) { return out << r
 // The peer's byte steps, PC sending: 0 sync 0x5A, 1 reply 0xA5, 2 and 3
 // length, 4 to 6 data, 7 checksum, 8 acknowledgement. PC receiving: the same
 // with 0 the PC's 0x5A, 1 to 7 the peer's frame, 8 the PC's acknowledgement.
-class TimeoutClassification : public qx_test::LinkFixture, public ::testing::WithParamInterface<Cutoff> {};
+class TimeoutClassification : public test_support::LinkFixture, public ::testing::WithParamInterface<Cutoff> {};
 
 TEST_P(TimeoutClassification, TheStepThatWasCutOffGivesTheResult) {
   const Cutoff& row = GetParam();
@@ -203,7 +203,7 @@ std::ostream& operator<<(std::ostream& out, const OperationRow& row) {
   return out << "operation 0x" << std::hex << row.operation;
 }
 
-class OperationNumbers : public qx_test::LinkFixture, public ::testing::WithParamInterface<OperationRow> {};
+class OperationNumbers : public test_support::LinkFixture, public ::testing::WithParamInterface<OperationRow> {};
 
 TEST_P(OperationNumbers, OnlyTheLowByteSelectsAndEveryOneEndsWithTheClockHigh) {
   const OperationRow& row = GetParam();

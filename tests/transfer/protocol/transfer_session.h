@@ -3,33 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_output.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 // One end-to-end run of QX over a virtual cable: a PC folder holding an
 // English copy of QX.COM, a folder that serves as the handheld's drive, the
 // cable file, and the pieces of QX's output that the tests put together.
 namespace qxtest {
 
+using namespace test_support;
+
 std::string bin_dir();
 // Where the test programs and the scripted handheld live.
 std::string tests_dir();
-
-// "\r", 39 blanks, "\r": the status line cleared.
-std::string cleared();
-// The status line cleared and "Waiting for connection ...".
-std::string waiting();
-// A number right-aligned in a four-character field.
-std::string field(int number);
-std::string file_count(int count);
-// The batch summary: a tab, done " file(s) of " total " transferred".
-std::string summary(int done, int total);
-// The listing's count line.
-std::string found(int count);
-// A file's line from the waiting text on, with the connection closed after
-// it: "Transmitting "/"Receiving ", the name, and the ending.
-std::string file_line(const std::string& status, const std::string& name, const std::string& ending);
-std::string failed(const std::string& message);  // " - Failed: " message CR LF
-extern const std::string SUCCESSFUL;              // "... successful" CR LF
 
 struct Finished {
   int exit_code;

@@ -1,6 +1,5 @@
 #pragma once
-// A handheld played inside the test process, and a clock that moves only
-// while the link waits. The peer reacts to every write of the PC's lines and
+// A handheld played inside the test process on the fake clock. The peer reacts to every write of the PC's lines and
 // every reading of its own, as a peer that is always fast would, and works
 // through a script of byte steps; at the end of its script it is silent.
 #include <gtest/gtest.h>
@@ -10,47 +9,15 @@
 #include <deque>
 #include <vector>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
 #include "platform/port/port.h"
+#include "tests/support/fake_clock.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
 
-namespace qx_test {
+namespace test_support {
 
-// Time runs in steps of 1/64 tick; every idle round of a wait is one step.
-class FakeClock : public dos::Clock {
- public:
-  static constexpr std::uint64_t STEPS_PER_TICK = 64;
-
-  struct Sleep {
-    std::uint64_t at;
-    std::int32_t ticks;  // how far the deadline lay ahead
-  };
-
-  explicit FakeClock(std::uint64_t start_tick = 1000) : now_(start_tick * STEPS_PER_TICK + STEPS_PER_TICK / 2) {}
-
-  std::uint32_t ticks() override {
-    ++tick_reads;
-    return tick_now();
-  }
-  void idle(unsigned) override { ++now_; }
-  void sleep_until(std::uint32_t deadline) override {
-    const auto ahead = static_cast<std::int32_t>(deadline - tick_now());
-    sleeps.push_back({now_, ahead});
-    if (ahead > 0) now_ = (now_ / STEPS_PER_TICK + static_cast<std::uint64_t>(ahead)) * STEPS_PER_TICK;
-  }
-
-  std::uint64_t now() const { return now_; }
-  double periods_since(std::uint64_t then) const { return static_cast<double>(now_ - then) / STEPS_PER_TICK; }
-
-  std::vector<Sleep> sleeps;
-  unsigned long tick_reads = 0;
-
- private:
-  std::uint32_t tick_now() const { return static_cast<std::uint32_t>(now_ / STEPS_PER_TICK); }
-  std::uint64_t now_;
-};
+using test_support::FakeClock;
 
 struct PeerStep {
   enum Kind { SEND, RECEIVE, PAUSE } kind;
@@ -232,4 +199,4 @@ class LinkFixture : public ::testing::Test {
   dos::ScriptedKeyboard keys{""};
 };
 
-}  // namespace qx_test
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "process_runner.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace qxtest {
+namespace test_support {
 namespace {
 
 void make_pipe(int ends[2]) {
@@ -169,17 +169,6 @@ void Process::stop() {
   }
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qx-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::string english_qx(const std::string& bin, const std::string& folder) {
   const std::string copy = folder + "/QX.COM";
   std::filesystem::copy_file(bin + "/QX.COM", copy, std::filesystem::copy_options::overwrite_existing);
@@ -191,19 +180,4 @@ std::string english_qx(const std::string& bin, const std::string& folder) {
   return copy;
 }
 
-void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
-
-}  // namespace qxtest
+}  // namespace test_support

@@ -13,7 +13,7 @@
 // Runs a program as a child with its standard streams on pipes, for the tests
 // and benchmarks that drive QX and the simulated Corvantix. Every wait is
 // bounded; a child still running when its Process ends is killed.
-namespace qxtest {
+namespace test_support {
 
 using std::chrono::seconds;
 
@@ -66,26 +66,9 @@ class Process {
   std::thread reader_;
 };
 
-// A temporary folder, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
 // Copies QX.COM from bin into folder and switches that copy to English with
 // /e, run there; returns the copy's path.
 std::string english_qx(const std::string& bin, const std::string& folder);
 
-void write_file(const std::string& path, std::string_view bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
 
-}  // namespace qxtest
+}  // namespace test_support

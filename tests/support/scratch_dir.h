@@ -16,7 +16,7 @@
 // Its name is a valid 8.3 name in capitals, QX and six hex digits, so that its
 // DOS name is the name itself: a short name of the kind QX-DOS~1 would change
 // as other tests make and remove their directories beside it.
-namespace dos_test {
+namespace test_support {
 
 class ScratchDir {
  public:
@@ -87,4 +87,4 @@ inline std::string dos_path_of(std::string_view linux_path) {
   return out;
 }
 
-}  // namespace dos_test
+}  // namespace test_support

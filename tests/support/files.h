@@ -1,0 +1,15 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+// Whole files for the tests: written with a mode, read back as bytes.
+namespace test_support {
+
+void write_file(const std::string& path, std::string_view content, mode_t mode = 0644);
+// The file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace test_support
