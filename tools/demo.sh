@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target qx_program corvantix-sim >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target qx_program corvantix-sim >/dev/null
 bin="$PWD/build/bin"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qx-demo-XXXXXX")

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in an optimised build, then the
-# fuzz targets for a bounded time, then every test again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: the optimised build (its long runs,
+# label "long", started first in the background, because they wait on the
+# link's timing far more than they use the processors), then the fuzz targets
+# for a bounded time, then every other test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The long runs' summary comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+
+long_log=$(mktemp)
+setsid ctest --preset long -j "$jobs" >"$long_log" 2>&1 &
+long_pid=$!
+trap 'kill -- -"$long_pid" 2>/dev/null || true; rm -f "$long_log"' EXIT
+
+ctest --preset quick -j "$jobs"
 
 tools/fuzz.sh  # every fuzz target for FUZZ_SECONDS (default 60) under the sanitizers
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+
+long_status=0
+wait "$long_pid" || long_status=$?
+echo "---- the long runs of the optimised build"
+cat "$long_log"
+exit "$long_status"
