@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/dos/standard_options.h"
 #include "portcheck/line_watch.h"
 #include "portcheck/port_check.h"
 #include "portcheck/report.h"
@@ -33,6 +34,7 @@ constexpr const char* USAGE =
     "  -s, --seconds SECONDS  how long to show the lines (0 to 3600, default 5;\n"
     "                         0 reads them once)\n"
     "  -h, --help             show this text\n"
+    "      --version          show the version\n"
     "\n"
     "Exit status: 0 the port can be used, 1 it cannot, 2 a wrong command line.\n";
 
@@ -56,6 +58,10 @@ void await_reading(const timespec& start, int reading) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (dos::standard_option(argc, argv) == dos::StandardOption::version) {
+    dos::print_version("qx-portcheck");
+    return EXIT_USABLE;
+  }
   long seconds = DEFAULT_SECONDS;
   const option options[] = {{"seconds", required_argument, nullptr, 's'},
                             {"help", no_argument, nullptr, 'h'},
