@@ -48,7 +48,7 @@ TEST_P(StandardOptions, VersionIsTheProjectsAndHelpIsTheUsage) {
 INSTANTIATE_TEST_SUITE_P(EveryProgram, StandardOptions,
                          ::testing::Values(ProgramCase{"qx", "Dateienübertragung"},
                                            ProgramCase{"qxmenu", "Usage: qxmenu [MASK]"},
-                                           ProgramCase{"qx-portcheck", "Usage: qx-portcheck [-s SECONDS]"},
+                                           ProgramCase{"qx-portcheck", "Usage: qx-portcheck [-s SECONDS | --loopback]"},
                                            ProgramCase{"corvantix-sim", "Usage: corvantix-sim serve DIR [options]"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& program) {
                            std::string name = program.param.name;

@@ -229,7 +229,7 @@ TEST_F(PortCheckProgramTest, WrongCommandLinesGiveTheUsage) {
        {std::vector<std::string>{"-s", "x"}, {"--seconds", "-1"}, {"--seconds", "3601"}, {"/dev/parport0"}, {"-q"}}) {
     const CheckRun run = run_check("cable:" + make_cable("\x02\x20"), arguments);
     EXPECT_EQ(run.exit_code, 2) << arguments[0];
-    EXPECT_NE(run.output.find("Usage: qx-portcheck [-s SECONDS]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Usage: qx-portcheck [-s SECONDS | --loopback]"), std::string::npos) << run.output;
   }
   const CheckRun help = run_check("", {"--help"});
   EXPECT_EQ(help.exit_code, 0);
