@@ -233,7 +233,7 @@ TEST_F(PortCheckProgramTest, WrongCommandLinesGiveTheUsage) {
   }
   const CheckRun help = run_check("", {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: qx-portcheck [-s SECONDS]\n")) << help.output;
+  EXPECT_TRUE(help.output.starts_with("Usage: qx-portcheck [-s SECONDS | --loopback]\n")) << help.output;
 }
 
 }  // namespace
