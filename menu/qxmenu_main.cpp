@@ -6,6 +6,7 @@
 #include "menu/listing_file.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state.h"
+#include "menu/qx_program.h"
 #include "platform/kit/pick.h"
 #include "platform/kit/terminal_ui.h"
 
@@ -16,6 +17,11 @@ constexpr const char* SIGN_OFF = "QXMenu v1.1 - files to and from the Corvantix 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every list runs QX: without it the menu could do nothing.
+  if (qxmenu::find_qx_program().empty()) {
+    std::fprintf(stderr, "qxmenu: cannot find QX; looked for %s\n", qxmenu::where_qx_is_looked_for().c_str());
+    return 1;
+  }
   qxmenu::MenuState state = qxmenu::start_state(argc, argv);
   kit::terminal_ui_start();
   kit::pick_settings().mouse = true;
