@@ -10,6 +10,7 @@
 #include "platform/kit/child_output.h"
 #include "platform/kit/key_wait.h"
 #include "platform/kit/pick.h"
+#include "platform/kit/screen.h"
 
 namespace qxmenu {
 namespace {
@@ -54,6 +55,8 @@ void take_listing(MenuState& state, ListWindows& windows) {
   state.listing_lines = offered_names(run.listing.names, directory_part(state.directory_mask));
   const std::string said = listing_outcome(run, state.listing_lines.size(), view.esc_pressed, qx_program());
   if (!said.empty()) {
+    // QX's error texts end without a line end.
+    if (kit::screen().cursor_column != kit::inner_area(listing_window).left) write_line("");
     write_line(said);
     kit::wait_for_key(listing_window, KEY_TEXT);
   }

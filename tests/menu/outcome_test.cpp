@@ -165,6 +165,7 @@ TEST_F(OutcomeTest, AListingWithNothingToOfferSaysSoWithQxsOwnLinesUntilAKey) {
     EXPECT_TRUE(shows(said, "Receiving", 1, 40, 1, 1));
     EXPECT_TRUE(shows(said, c.qx_said, 1, 40)) << c.qx_said;
     EXPECT_TRUE(shows(said, c.said, 1, 40)) << c.said;
+    EXPECT_FALSE(shows(said, std::string(c.qx_said) + c.said, 1, 40)) << "on a line of its own";
     EXPECT_TRUE(shows(said, qxmenu::KEY_TEXT, 1, 40, 25, 25));
     EXPECT_TRUE(is_main_menu(input.waits_seen[3]));
     std::remove((scratch_ / "qx.log").c_str());
