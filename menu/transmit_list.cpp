@@ -12,9 +12,10 @@
 namespace qxmenu {
 namespace {
 
-// Hidden and system files are offered too; volume labels never are.
-constexpr std::uint8_t PICK_ATTRIBUTES = dos::ATTR_READ_ONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM |
-                                         dos::ATTR_VOLUME | dos::ATTR_DIRECTORY | dos::ATTR_ARCHIVE;
+// QX never sends a hidden or system entry (a Linux dot-file, a device, a
+// FIFO), so the picker does not offer one: a pick would only fail. Volume
+// labels are never offered.
+constexpr std::uint8_t PICK_ATTRIBUTES = dos::ATTR_READ_ONLY | dos::ATTR_VOLUME | dos::ATTR_DIRECTORY | dos::ATTR_ARCHIVE;
 constexpr unsigned char LIST_ATTRIBUTE = 0x07;
 constexpr int NAME_COLUMN = 3;
 

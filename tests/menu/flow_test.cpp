@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "menu/list_windows.h"
@@ -134,6 +135,24 @@ TEST_F(FlowTest, TransmitRunsQxOncePerPickedFileInTheOutputWindowAndTicksItOff) 
   EXPECT_EQ(kit::current_window(), nullptr);
   EXPECT_TRUE(is_main_menu(input.waits_seen.back()));
   EXPECT_EQ(main_highlight(input.waits_seen.back()), 1);
+}
+
+// QX never sends hidden or system entries (a Linux dot-file, a FIFO), so
+// the picker does not offer them: only the ordinary file is there to pick.
+TEST_F(FlowTest, ThePickerOffersNoFileThatQxWouldNotSend) {
+  pc_file(".profile");
+  pc_file("a.txt");
+  ASSERT_EQ(::mkfifo((scratch_ / "pc/pipe").c_str(), 0600), 0);
+  MenuInput& input = script({key(KeyKind::Enter),   // Transmit
+                             key(KeyKind::Esc),     // picking ends with nothing picked
+                             key(KeyKind::Esc)});   // main menu: leave
+  EXPECT_EQ(run_menu(), qxmenu::EXIT_NORMAL);
+  const kit::Screen& picker = input.waits_seen[1];
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += row_text(picker, row) + "\n";
+  EXPECT_NE(shown.find("a.txt"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("profile"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("pipe"), std::string::npos) << shown;
 }
 
 TEST_F(FlowTest, AbortInTheConfirmationRunsNothingAndTheMainMenuOpensOnReceive) {
