@@ -6,6 +6,7 @@
 #include "menu/listing_file.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state.h"
+#include "menu/qx_program.h"
 #include "platform/dos/standard_options.h"
 #include "platform/kit/pick.h"
 #include "platform/kit/terminal_ui.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
     case dos::StandardOption::help: std::fputs(USAGE, stdout); return qxmenu::EXIT_NORMAL;
     case dos::StandardOption::version: dos::print_version("qxmenu"); return qxmenu::EXIT_NORMAL;
     case dos::StandardOption::none: break;
+  }
+  // Every list runs QX: without it the menu could do nothing.
+  if (qxmenu::find_qx_program().empty()) {
+    std::fprintf(stderr, "qxmenu: cannot find QX; looked for %s\n", qxmenu::where_qx_is_looked_for().c_str());
+    return 1;
   }
   qxmenu::MenuState state = qxmenu::start_state(argc, argv);
   kit::terminal_ui_start();
