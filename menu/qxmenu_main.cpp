@@ -6,6 +6,7 @@
 #include "menu/listing_file.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state.h"
+#include "platform/dos/standard_descriptors.h"
 #include "platform/kit/pick.h"
 #include "platform/kit/terminal_ui.h"
 
@@ -16,6 +17,7 @@ constexpr const char* SIGN_OFF = "QXMenu v1.1 - files to and from the Corvantix 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
   qxmenu::MenuState state = qxmenu::start_state(argc, argv);
   kit::terminal_ui_start();
   kit::pick_settings().mouse = true;

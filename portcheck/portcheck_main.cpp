@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/dos/standard_descriptors.h"
 #include "portcheck/line_watch.h"
 #include "portcheck/port_check.h"
 #include "portcheck/report.h"
@@ -56,6 +57,7 @@ void await_reading(const timespec& start, int reading) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
   long seconds = DEFAULT_SECONDS;
   const option options[] = {{"seconds", required_argument, nullptr, 's'},
                             {"help", no_argument, nullptr, 'h'},

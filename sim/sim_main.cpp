@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/standard_descriptors.h"
 #include "sim/exchange.h"
 #include "sim/options.h"
 #include "sim/requester.h"
@@ -64,6 +65,7 @@ int run(const sim::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Options options;
   if (std::string problem = sim::parse_options(arguments, std::getenv("QX_PORT"), options);
