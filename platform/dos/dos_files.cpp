@@ -38,9 +38,11 @@ int open_regular(const std::string& path, int flags, int not_found, int& handle,
   return 0;
 }
 
-// The attribute of an existing entry, as its DOS view shows it.
+// The attribute of an existing entry, as its DOS view shows it: its own name
+// tells whether it is hidden.
 std::uint8_t attribute_of(const std::string& linux_path) {
   DosEntry entry;
+  entry.linux_name = linux_path.substr(linux_path.find_last_of('/') + 1);
   describe_entry(linux_path, entry);
   return entry.attribute;
 }
