@@ -75,31 +75,35 @@ TEST(ClosedDescriptors, EveryProgramOpensDevNullOnTheClosedOnesAtStart) {
   }
 }
 
-// A fetch whose data phase fails leaves the part received; with QX's output
-// closed, the failure text must not land in that file.
-TEST(ClosedDescriptors, AFetchRunWithOutputClosedLeavesOnlyDataInTheFiles) {
+// A file fetched with a program's descriptors closed holds the data that came
+// and nothing else, and the cable stays a cable.
+TEST(ClosedDescriptors, AFetchWithAProgramsOutputClosedLeavesOnlyDataInTheFile) {
   struct Case {
     const char* what;
     std::vector<std::string> simulator_options;
-    bool qx_output_closed;
+    std::vector<int> qx_closed;
+    std::vector<int> simulator_closed;
     int exit_code;
   };
   const std::vector<Case> cases = {
-      // The second data block is announced as 65535 bytes: the fetch ends
-      // as a communications error after the first.
-      {"QX's output closed", {"--fault", "too-long,block=6,dir=send"}, true, 2},
-      {"the simulator's output closed", {}, false, 0},
+      // The second data block is announced as 65535 bytes: the fetch fails
+      // after the first, and QX writes its failure while the file is open.
+      {"QX's output closed", {"--fault", "too-long,block=6,dir=send"}, {1, 2}, {}, 2},
+      // --verbose tells every block on standard error.
+      {"the simulator's standard error closed", {"--verbose"}, {}, {2}, 0},
   };
   for (const Case& c : cases) {
     TransferSession session;
     const std::string data = qxtest::pattern_bytes(40'000, 7);
     qxtest::write_file(session.handheld("X.BIN"), data);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    ChildSpec simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable}, "", {}};
+    ChildSpec simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable},
+                        "", {}};
     simulator.argv.insert(simulator.argv.end(), c.simulator_options.begin(), c.simulator_options.end());
-    simulator.descriptors = {null, c.qx_output_closed ? null : CLOSED, c.qx_output_closed ? null : CLOSED};
     ChildSpec qx{{session.qx, "/r", "X.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
-    qx.descriptors = {null, c.qx_output_closed ? CLOSED : null, c.qx_output_closed ? CLOSED : null};
+    for (ChildSpec* spec : {&simulator, &qx}) spec->descriptors = {null, null, null};
+    for (const int fd : c.simulator_closed) simulator.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
+    for (const int fd : c.qx_closed) qx.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
     Child simulator_child(simulator);
     Child qx_child(qx);
     close(null);
@@ -107,10 +111,11 @@ TEST(ClosedDescriptors, AFetchRunWithOutputClosedLeavesOnlyDataInTheFiles) {
     EXPECT_EQ(qx_child.wait_exit(RUN_LIMIT), c.exit_code) << c.what;
     const std::string fetched = qxtest::read_file(session.pc("X.BIN"));
     if (c.exit_code == 0) {
-      EXPECT_EQ(fetched, data) << c.what;
+      EXPECT_TRUE(fetched == data) << c.what << ": " << fetched.size() << " bytes, not the file's " << data.size();
     } else {
       EXPECT_FALSE(fetched.empty()) << c.what;
-      EXPECT_EQ(fetched, data.substr(0, fetched.size())) << c.what << ": a prefix of the file and nothing else";
+      EXPECT_TRUE(fetched == data.substr(0, fetched.size()))
+          << c.what << ": " << fetched.size() << " bytes that are not the start of the file and nothing else";
     }
     EXPECT_EQ(size_of(session.cable), 2) << c.what << ": nothing written into the cable";
   }

@@ -50,7 +50,9 @@ TEST(LostOutput, ABatchWhoseOutputReaderHasGoneFetchesEveryFileAndEndsWithItsExi
   EXPECT_EQ(head(output[0], HEAD_BYTES).size(), HEAD_BYTES);
   EXPECT_EQ(qx.wait_exit(std::chrono::seconds(120)), 0) << "the batch's own exit code: every file fetched";
   for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(qxtest::read_file(session.pc(names[i])), qxtest::read_file(session.handheld(names[i]))) << names[i];
+    const std::string fetched = qxtest::read_file(session.pc(names[i]));
+    EXPECT_TRUE(fetched == qxtest::read_file(session.handheld(names[i])))
+        << names[i] << ": " << fetched.size() << " bytes, not the whole file";
   }
 }
 
