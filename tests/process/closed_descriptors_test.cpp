@@ -75,11 +75,12 @@ TEST(ClosedDescriptors, EveryProgramOpensDevNullOnTheClosedOnesAtStart) {
   }
 }
 
-// A file fetched with a program's descriptors closed holds the data that came
-// and nothing else, and the cable stays a cable.
-TEST(ClosedDescriptors, AFetchWithAProgramsOutputClosedLeavesOnlyDataInTheFile) {
+// A file received with a program's descriptors closed holds the data that
+// came and nothing else, and the cable stays a cable.
+TEST(ClosedDescriptors, AFileReceivedWithTheReceiversOutputClosedHoldsOnlyData) {
   struct Case {
     const char* what;
+    const char* qx_switch;  // /r: QX receives, /t: the simulator does
     std::vector<std::string> simulator_options;
     std::vector<int> qx_closed;
     std::vector<int> simulator_closed;
@@ -88,19 +89,20 @@ TEST(ClosedDescriptors, AFetchWithAProgramsOutputClosedLeavesOnlyDataInTheFile) 
   const std::vector<Case> cases = {
       // The second data block is announced as 65535 bytes: the fetch fails
       // after the first, and QX writes its failure while the file is open.
-      {"QX's output closed", {"--fault", "too-long,block=6,dir=send"}, {1, 2}, {}, 2},
-      // --verbose tells every block on standard error.
-      {"the simulator's standard error closed", {"--verbose"}, {}, {2}, 0},
+      {"QX's output closed", "/r", {"--fault", "too-long,block=6,dir=send"}, {1, 2}, {}, 2},
+      // --verbose tells every block on standard error while the file is open.
+      {"the simulator's standard error closed", "/t", {"--verbose"}, {}, {2}, 0},
   };
   for (const Case& c : cases) {
     TransferSession session;
+    const bool qx_receives = c.qx_switch == std::string("/r");
     const std::string data = qxtest::pattern_bytes(40'000, 7);
-    qxtest::write_file(session.handheld("X.BIN"), data);
+    qxtest::write_file(qx_receives ? session.handheld("X.BIN") : session.pc("X.BIN"), data);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     ChildSpec simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable},
                         "", {}};
     simulator.argv.insert(simulator.argv.end(), c.simulator_options.begin(), c.simulator_options.end());
-    ChildSpec qx{{session.qx, "/r", "X.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
+    ChildSpec qx{{session.qx, c.qx_switch, "X.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
     for (ChildSpec* spec : {&simulator, &qx}) spec->descriptors = {null, null, null};
     for (const int fd : c.simulator_closed) simulator.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
     for (const int fd : c.qx_closed) qx.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
@@ -109,13 +111,13 @@ TEST(ClosedDescriptors, AFetchWithAProgramsOutputClosedLeavesOnlyDataInTheFile) 
     close(null);
 
     EXPECT_EQ(qx_child.wait_exit(RUN_LIMIT), c.exit_code) << c.what;
-    const std::string fetched = qxtest::read_file(session.pc("X.BIN"));
+    const std::string received = qxtest::read_file(qx_receives ? session.pc("X.BIN") : session.handheld("X.BIN"));
     if (c.exit_code == 0) {
-      EXPECT_TRUE(fetched == data) << c.what << ": " << fetched.size() << " bytes, not the file's " << data.size();
+      EXPECT_TRUE(received == data) << c.what << ": " << received.size() << " bytes, not the file's " << data.size();
     } else {
-      EXPECT_FALSE(fetched.empty()) << c.what;
-      EXPECT_TRUE(fetched == data.substr(0, fetched.size()))
-          << c.what << ": " << fetched.size() << " bytes that are not the start of the file and nothing else";
+      EXPECT_FALSE(received.empty()) << c.what;
+      EXPECT_TRUE(received == data.substr(0, received.size()))
+          << c.what << ": " << received.size() << " bytes that are not the start of the file and nothing else";
     }
     EXPECT_EQ(size_of(session.cable), 2) << c.what << ": nothing written into the cable";
   }
