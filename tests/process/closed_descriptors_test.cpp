@@ -31,6 +31,7 @@ bool comes_to_dev_null(const Child& child, const std::vector<int>& fds) {
     if (all) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the CPU is left to the child
   }
 }
 
