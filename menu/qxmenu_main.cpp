@@ -7,6 +7,7 @@
 #include "menu/main_menu.h"
 #include "menu/menu_state.h"
 #include "menu/qx_program.h"
+#include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "platform/kit/pick.h"
 #include "platform/kit/terminal_ui.h"
@@ -24,6 +25,7 @@ constexpr const char* SIGN_OFF = "QXMenu v1.1 - files to and from the Corvantix 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
   switch (dos::standard_option(argc, argv)) {
     case dos::StandardOption::help: std::fputs(USAGE, stdout); return qxmenu::EXIT_NORMAL;
     case dos::StandardOption::version: dos::print_version("qxmenu"); return qxmenu::EXIT_NORMAL;

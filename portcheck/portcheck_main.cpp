@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "platform/port/port.h"
 #include "portcheck/line_watch.h"
@@ -85,6 +86,7 @@ int run_loopback_test(portcheck::PortCheck& check) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
   if (dos::standard_option(argc, argv) == dos::StandardOption::version) {
     dos::print_version("qx-portcheck");
     return EXIT_USABLE;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "sim/exchange.h"
 #include "sim/options.h"
@@ -65,6 +66,7 @@ int run(const sim::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
   if (dos::standard_option(argc, argv) == dos::StandardOption::version) {
     dos::print_version("corvantix-sim");
     return EXIT_SUCCESS;

@@ -12,7 +12,9 @@ constexpr int NO_FILE_HANDLE = -1;
 // anything that is not a regular file fails (DOS_ACCESS_DENIED).
 int open_for_reading(std::string_view dos_path, int& handle);
 // Creates a file (mode 0666 less the umask) or empties the existing entry
-// that the name matches, whatever the case it was given in.
+// that the name matches, whatever the case it was given in. An existing
+// directory, system, read-only or hidden entry is refused (DOS_ACCESS_DENIED),
+// by whichever of its names it is given; delete_file refuses the same.
 int create_file(std::string_view dos_path, int& handle);
 // Bytes read (0 at the end), or a negative DOS error code.
 int read_file(int handle, void* buffer, unsigned count);

@@ -19,7 +19,7 @@ volatile std::sig_atomic_t current_mode = static_cast<int>(TerminalMode::keys);
 void (*volatile restore_hook)() = nullptr;
 bool started = false;
 
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};  // SIGPIPE: console_start ignores it
 
 struct termios settings_for(TerminalMode mode) {
   struct termios t = saved_settings;

@@ -37,7 +37,7 @@ void settle_overwrite(const char* pc_path) {
   FileFacts existing;
   if (!find_pc_file(pc_path, existing)) return;
   clear_line();
-  write_text(pc_path);
+  write_received_text(pc_path);
   if (!ask_overwrite()) {
     new_line();
     fail(OUTCOME_QUIET);
@@ -66,7 +66,7 @@ void fetch_one(const FetchTarget& file) {
   const FetchRequest request = make_fetch_request(block_limit, file.remote_path);
   send_block(request.bytes.data(), request.bytes.size());
   show_status(MSG_RECEIVING);
-  write_text(file.pc_path);
+  write_received_text(file.pc_path);
 
   FileReply reply;
   const std::size_t got = receive_block(reply.bytes.data(), reply.bytes.size());

@@ -47,7 +47,7 @@ bool serve_fetch(const char* name) {
   }
   send_reply(make_file_reply(ST_EXISTS, block_limit, facts));
   show_status(MSG_TRANSMITTING);
-  write_text(name);
+  write_received_text(name);
   const int outcome = send_file_data(name, facts.size);
   if (outcome != 0) fail(outcome);
   return true;
@@ -67,7 +67,7 @@ bool serve_store(const Request& request) {
     send_reply(make_short_message(ST_ABSENT, block_limit));
   }
   show_status(MSG_RECEIVING);
-  write_text(name);
+  write_received_text(name);
   const int outcome = receive_file_data(read_file_facts(request.bytes), name);
   if (outcome != 0) fail(outcome);
   return true;

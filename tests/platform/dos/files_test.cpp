@@ -99,6 +99,7 @@ TEST_F(DosFiles, WrittenBytesReadBack) {
 TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
   scratch.file("locked.txt", "keep", 0444);  // read-only by its mode bits, also for root
   scratch.file("plain.txt", "keep");
+  scratch.file(".profile", "keep");  // hidden in the DOS view, as PROFIL~1
   scratch.dir("Sub");
   scratch.symlink("/dev/null", "null");
   scratch.symlink(scratch / "target-of-dangling", "dangling");
@@ -117,8 +118,11 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
       {CREATE, "DANGLING", dos::DOS_ACCESS_DENIED}, {CREATE, "NOPE\\NEW.TXT", dos::DOS_PATH_NOT_FOUND},
       {CREATE, "A*.TXT", dos::DOS_PATH_NOT_FOUND},  {CREATE, "A?.TXT", dos::DOS_PATH_NOT_FOUND},
       {CREATE, "A\x1B[2J", dos::DOS_PATH_NOT_FOUND}, {CREATE, "A<B", dos::DOS_PATH_NOT_FOUND},
+      {CREATE, ".PROFILE", dos::DOS_ACCESS_DENIED}, {CREATE, ".profile", dos::DOS_ACCESS_DENIED},
+      {CREATE, "PROFIL~1", dos::DOS_ACCESS_DENIED}, {CREATE, "c:profil~1.", dos::DOS_ACCESS_DENIED},
       {DELETE, "LOCKED.TXT", dos::DOS_ACCESS_DENIED}, {DELETE, "SUB", dos::DOS_ACCESS_DENIED},
       {DELETE, "NULL", dos::DOS_ACCESS_DENIED},     {DELETE, "NOPE.TXT", dos::DOS_FILE_NOT_FOUND},
+      {DELETE, ".PROFILE", dos::DOS_ACCESS_DENIED}, {DELETE, "PROFIL~1", dos::DOS_ACCESS_DENIED},
       {DELETE, "NOPE\\PLAIN.TXT", dos::DOS_PATH_NOT_FOUND}, {DELETE, "*.TXT", dos::DOS_FILE_NOT_FOUND},
   };
   for (const Case& c : cases) {
@@ -134,7 +138,9 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
   }
   EXPECT_EQ(content_of(scratch / "locked.txt"), "keep");
   EXPECT_EQ(content_of(scratch / "plain.txt"), "keep");
-  EXPECT_EQ(linux_names(scratch.path()), (std::vector<std::string>{"Sub", "dangling", "locked.txt", "null", "plain.txt"}));
+  EXPECT_EQ(content_of(scratch / ".profile"), "keep");
+  EXPECT_EQ(linux_names(scratch.path()),
+            (std::vector<std::string>{".profile", "Sub", "dangling", "locked.txt", "null", "plain.txt"}));
 }
 
 TEST_F(DosFiles, DeleteRemovesAFileAndALinkOnlyItself) {

@@ -219,7 +219,7 @@ TEST(ScriptedHandheld, ListedNamesThatAreNoSafePcNamesAreRefusedAndStillListed) 
   {
     TransferSession session;
     const ScriptRun run = run_against_script(session, {"/l", "*.*"}, {"recv", send(name_list(6, names))});
-    EXPECT_EQ(run.qx.output, waiting() + cleared() + "..\r\nA\\B\r\nOK.TXT\r\nC D\r\n\r\nE\x1b[2J\r\n" + found(6));
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + "..\r\nA\\B\r\nOK.TXT\r\nC D\r\n\r\nE?[2J\r\n" + found(6));
     EXPECT_EQ(run.qx.exit_code, 0);
   }
 }
