@@ -57,7 +57,8 @@ bool serve_fetch(const char* name) {
 bool serve_store(const Request& request) {
   const char* name = request.name;
   FileFacts existing;
-  if (find_pc_file(name, existing)) {
+  const bool replacing = find_pc_file(name, existing);
+  if (replacing) {
     send_reply(make_short_message(ST_EXISTS, block_limit));
     ShortMessage answer;
     if (receive_block(answer.bytes.data(), answer.bytes.size()) == 0 || answer.bytes[AT_CODE] != ANS_PROCEED) {
@@ -68,7 +69,7 @@ bool serve_store(const Request& request) {
   }
   show_status(MSG_RECEIVING);
   write_text(name);
-  const int outcome = receive_file_data(read_file_facts(request.bytes), name);
+  const int outcome = receive_file_data(read_file_facts(request.bytes), name, replacing);
   if (outcome != 0) fail(outcome);
   return true;
 }
