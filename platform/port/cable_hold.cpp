@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace port {
 namespace {
@@ -12,10 +15,13 @@ namespace {
 constexpr int EXIT_UNUSABLE = 2;
 constexpr int GUARDS = 4;  // one mapping per end; a test may hold a few
 
+// Plain data only: the handler reads it, and it must outlive every static
+// object that still maps a cable at exit.
 struct Guard {
   const char* start = nullptr;
   std::size_t size = 0;
-  std::string line;  // written from the handler, never changed while guarded
+  char line[PATH_MAX + 256] = {};  // with its line end; cut to fit
+  std::size_t length = 0;
   void (*restore)() = nullptr;
 };
 Guard guards[GUARDS];
@@ -35,7 +41,7 @@ void on_bus_error(int, siginfo_t* info, void*) {
   for (const Guard& guard : guards) {
     if (guard.start == nullptr || address < guard.start || address >= guard.start + guard.size) continue;
     if (guard.restore != nullptr) guard.restore();
-    write_all(guard.line.data(), guard.line.size());
+    write_all(guard.line, guard.length);
     _exit(EXIT_UNUSABLE);
   }
   // Not a cable: the fault takes its ordinary course when the access repeats.
@@ -71,7 +77,9 @@ void guard_cable_mapping(const void* bytes, std::size_t size, const std::string&
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   for (Guard& guard : guards) {
     if (guard.start != nullptr) continue;
-    guard.line = line + "\n";
+    guard.length = std::min(line.size(), sizeof guard.line - 1);
+    std::memcpy(guard.line, line.data(), guard.length);
+    guard.line[guard.length++] = '\n';
     guard.size = size > page ? size : page;
     guard.restore = restore;
     guard.start = static_cast<const char*>(bytes);

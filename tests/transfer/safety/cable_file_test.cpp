@@ -121,7 +121,7 @@ TEST(CableFile, ServerModeRefusesTheCableAndTheProgramFile) {
   ASSERT_TRUE(qx->wait(seconds(120))) << qx->output();
   EXPECT_EQ(requests->output(), "fetch ..\\CABLE: refused\nstore SMALL.TXT as ..\\cable: refused\n"
                                 "fetch QX.COM: refused\nstore SMALL.TXT as qx.com: refused\nquit: sent\n");
-  EXPECT_EQ(qx->exit_code(), 0);
+  EXPECT_EQ(qx->exit_code(), 0) << qx->errors();
   EXPECT_EQ(std::filesystem::file_size(session.cable), 2u);
   EXPECT_EQ(read_file(session.qx), program);
 }
