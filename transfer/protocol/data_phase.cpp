@@ -85,8 +85,10 @@ int receive_file_data(const FileFacts& header, const char* pc_path, bool replaci
     advance_progress(header.size - remaining);
   }
   if (status == 0) dos::set_file_time(transfer_handle, header.time, header.date);
-  // Only a file this routine created is deleted: when creating failed, the
-  // name may belong to a file that must stay.
+  // A file not received whole is deleted, a replacement with the old file
+  // left as it was; when creating failed nothing is touched, for the name may
+  // belong to a file that must stay. A replacement that cannot take the old
+  // one's place could not be created there after all.
   if (file.created() && !file.finish(status == 0) && status == 0) status = OUTCOME_NO_CREATE;
   const ShortMessage final_status = make_short_message(status == 0 ? ST_EXISTS : ST_REFUSED, 0);
   send_block(final_status.bytes.data(), final_status.bytes.size());
