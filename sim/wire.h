@@ -15,7 +15,9 @@ class Wire {
 };
 
 // One end of a virtual cable file, created with the idle levels when it
-// does not exist yet; its own byte is left at idle when the end is closed.
+// does not exist yet, and locked while it is open (a second program at the
+// same end is refused); its own byte is left at idle when the end is closed.
+// A cable file cut short while in use ends the program with exit code 2.
 // Normally the handheld's end. At the PC's end (so that one simulator can
 // talk to another) it reads the status byte and writes the PC's byte, with
 // Select and Paper End carried on D0 and D1.
@@ -34,6 +36,7 @@ class CableEnd final : public Wire {
 
  private:
   bool pc_end_;
+  int fd_ = -1;
   std::uint8_t* bytes_ = nullptr;
 };
 

@@ -147,6 +147,10 @@ int delete_file(std::string_view dos_path) {
   return 0;
 }
 
+bool may_replace_entry(const std::string& linux_path) {
+  return (attribute_of(linux_path) & NOT_REPLACEABLE) == 0;
+}
+
 int get_file_time(int handle, std::uint16_t& time, std::uint16_t& date) {
   struct stat info {};
   if (fstat(handle, &info) != 0) return DOS_ACCESS_DENIED;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // File services on DOS paths (code page 437). Results are 0 or a DOS error
@@ -22,6 +23,9 @@ int read_file(int handle, void* buffer, unsigned count);
 int write_file(int handle, const void* buffer, unsigned count);
 int close_file(int handle);
 int delete_file(std::string_view dos_path);
+// Whether the existing entry at linux_path may be emptied, deleted or
+// replaced: not a directory, system or read-only entry.
+bool may_replace_entry(const std::string& linux_path);
 // Packed DOS time and date of the file's modification, local time.
 int get_file_time(int handle, std::uint16_t& time, std::uint16_t& date);
 int set_file_time(int handle, std::uint16_t time, std::uint16_t date);

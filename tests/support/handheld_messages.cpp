@@ -30,24 +30,39 @@ Bytes name_list(const std::vector<std::string>& names) {
   return list;
 }
 
-Bytes file_reply(std::uint8_t status, std::uint16_t block_size, std::uint32_t size) {
+Bytes file_reply(std::uint8_t status, std::uint16_t block_size, const qx::FileFacts& facts) {
   Bytes reply{status};
   put_word(reply, block_size);
-  put_word(reply, TIME);
-  put_word(reply, DATE);
-  put_word(reply, size & 0xFFFF);
-  put_word(reply, size >> 16);
+  put_word(reply, facts.time);
+  put_word(reply, facts.date);
+  put_word(reply, facts.size & 0xFFFF);
+  put_word(reply, facts.size >> 16);
   return reply;
 }
 
-Bytes store_request(std::uint16_t block_size, std::uint32_t size, const std::string& name) {
-  Bytes request = file_reply(qx::REQ_STORE, block_size, size);
+Bytes file_reply(std::uint8_t status, std::uint16_t block_size, std::uint32_t size) {
+  return file_reply(status, block_size, qx::FileFacts{TIME, DATE, size});
+}
+
+Bytes store_request(std::uint16_t block_size, const qx::FileFacts& facts, const std::string& name) {
+  Bytes request = file_reply(qx::REQ_STORE, block_size, facts);
   put_name(request, name, qx::REQUEST_CAPACITY);
   return request;
 }
 
+Bytes store_request(std::uint16_t block_size, std::uint32_t size, const std::string& name) {
+  return store_request(block_size, qx::FileFacts{TIME, DATE, size}, name);
+}
+
 Bytes fetch_request(std::uint16_t block_size, const std::string& name) {
   Bytes request{qx::REQ_FETCH};
+  put_word(request, block_size);
+  put_name(request, name, qx::AT_NAME + qx::NAME_FIELD_SIZE);
+  return request;
+}
+
+Bytes list_request(std::uint16_t block_size, const std::string& name) {
+  Bytes request{qx::REQ_LIST};
   put_word(request, block_size);
   put_name(request, name, qx::AT_NAME + qx::NAME_FIELD_SIZE);
   return request;
@@ -59,6 +74,15 @@ Bytes short_message(std::uint8_t code, std::uint16_t word) {
   Bytes message{code};
   put_word(message, word);
   return message;
+}
+
+std::vector<Bytes> data_blocks(std::string_view bytes, std::size_t block_size) {
+  std::vector<Bytes> blocks;
+  for (std::size_t at = 0; at < bytes.size(); at += block_size) {
+    const std::string_view part = bytes.substr(at, block_size);
+    blocks.emplace_back(part.begin(), part.end());
+  }
+  return blocks;
 }
 
 }  // namespace test_support

@@ -14,7 +14,6 @@ const std::string& fresh_folder() {
 }
 
 QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer) {
-  sandbox();
   end_runs_by_throwing();
   qx::language = qx::LANG_ENGLISH;
   QxRun result;

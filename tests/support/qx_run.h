@@ -1,6 +1,7 @@
 #pragma once
 // One command line of QX run in this process against a block-level handheld
-// on the fake line, in the sandbox folder, with English texts.
+// on the fake line, in the current folder, with English texts; Esc comes
+// once the handheld has given all its blocks.
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@ struct QxRun {
   std::vector<BlockHandheld::Passed> passed;
 };
 
-// The folder every run works in (the current directory), put back to its
-// fixture: files A.TXT, EMPTY and SUB\B.TXT.
+// The sandbox made the current folder and put back to its fixture: files
+// A.TXT, EMPTY and SUB\B.TXT.
 const std::string& fresh_folder();
 // Runs QX with the command tail (the switches and names as typed); answer is
 // the key for an overwrite question.

@@ -26,7 +26,8 @@ int send_file_data(const char* pc_path, std::uint32_t size);
 // Receives the file that header announced into the PC file, gives it the
 // header's time and date and sends the final status. 0, or
 // OUTCOME_NO_CREATE / OUTCOME_DISK_FULL after the blocks were drained, the
-// partial file deleted and ST_REFUSED sent.
-int receive_file_data(const FileFacts& header, const char* pc_path);
+// partial file deleted and ST_REFUSED sent. replacing: the PC file exists
+// and the new one takes its place only when complete (received_file.h).
+int receive_file_data(const FileFacts& header, const char* pc_path, bool replacing);
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/file_entry.h"
 #include "transfer/protocol/messages.h"
+#include "transfer/protocol/served_names.h"
 
 namespace qx {
 namespace {
@@ -37,9 +38,13 @@ void accept_request(Request& request, std::size_t name_at) {
 void send_reply(const FileReply& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 void send_reply(const ShortMessage& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 
-// The handheld fetches a PC file. false when there is none (and nothing
-// more happens for this request).
+// The handheld fetches a PC file. false when there is none or the name was
+// refused (and nothing more happens for this request).
 bool serve_fetch(const char* name) {
+  if (!server_may_use(name)) {
+    send_reply(make_file_reply(ST_REFUSED, block_limit, FileFacts{}));
+    return false;
+  }
   FileFacts facts;
   if (!find_pc_file(name, facts)) {
     send_reply(make_file_reply(ST_ABSENT, block_limit, FileFacts{}));
@@ -53,11 +58,17 @@ bool serve_fetch(const char* name) {
   return true;
 }
 
-// The handheld stores a file on the PC. false when it declined to overwrite.
+// The handheld stores a file on the PC. false when it declined to overwrite
+// or the name was refused.
 bool serve_store(const Request& request) {
   const char* name = request.name;
+  if (!server_may_use(name)) {
+    send_reply(make_short_message(ST_REFUSED, block_limit));
+    return false;
+  }
   FileFacts existing;
-  if (find_pc_file(name, existing)) {
+  const bool replacing = find_pc_file(name, existing);
+  if (replacing) {
     send_reply(make_short_message(ST_EXISTS, block_limit));
     ShortMessage answer;
     if (receive_block(answer.bytes.data(), answer.bytes.size()) == 0 || answer.bytes[AT_CODE] != ANS_PROCEED) {
@@ -68,15 +79,16 @@ bool serve_store(const Request& request) {
   }
   show_status(MSG_RECEIVING);
   write_received_text(name);
-  const int outcome = receive_file_data(read_file_facts(request.bytes), name);
+  const int outcome = receive_file_data(read_file_facts(request.bytes), name, replacing);
   if (outcome != 0) fail(outcome);
   return true;
 }
 
 // The names of the ordinary PC files matching pattern, in the order of the
-// search, as many as fit within block_limit.
+// search, as many as fit within block_limit; none outside the fence.
 std::size_t build_name_list(const char* pattern) {
   std::size_t length = start_name_list(block_buffer);
+  if (!server_may_list(pattern)) return length;
   dos::FindData found;
   for (int result = dos::find_first(pattern, 0, found); result == 0; result = dos::find_next(found)) {
     if (!add_listed_name(block_buffer, length, block_limit, found.name)) break;
@@ -128,6 +140,7 @@ void server_entry() {
 }
 
 void server_command() {
+  const ServeRoot fence;
   block_limit = BLOCK_LIMIT_MAX;
   block_buffer = transfer_buffer;
   server_entry();

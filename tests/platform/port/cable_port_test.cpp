@@ -109,8 +109,10 @@ TEST_F(CablePortTest, EndsStartingTogetherShareOneFile) {
       try {
         port::CablePort end(cable_, i % 2 == 0 ? port::CableEnd::PC : port::CableEnd::HANDHELD);
         _exit(end.read_status() == 0x20 ? 0 : 1);
-      } catch (const port::PortError&) {
-        _exit(2);
+      } catch (const port::PortError& error) {
+        // Two at one end at once: the later one finds the end held, which
+        // is no fault of the file.
+        _exit(std::string(error.what()).find(" is in use by another program") != std::string::npos ? 0 : 2);
       }
     }
     children.push_back(child);

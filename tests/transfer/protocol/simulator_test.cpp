@@ -235,7 +235,7 @@ TEST(Simulator, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
   }
 }
 
-TEST(Simulator, AFetchAnsweredYesThenAbsentLeavesThePcFileEmpty) {
+TEST(Simulator, AFetchAnsweredYesThenAbsentLeavesThePcFileAsItWas) {
   TransferSession session;
   write_file(session.pc("X.TXT"), "pc copy");
   write_file(session.handheld("X.TXT"), "handheld copy");
@@ -249,7 +249,8 @@ TEST(Simulator, AFetchAnsweredYesThenAbsentLeavesThePcFileEmpty) {
                               cleared() + "Receiving X.TXT" + failed("File could not be opened") + cleared() +
                               summary(0, 1));
   EXPECT_EQ(fetch.exit_code, 2);
-  EXPECT_EQ(read_file(session.pc("X.TXT")), "");
+  EXPECT_EQ(read_file(session.pc("X.TXT")), "pc copy");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(session.pc_dir), {}), 2);  // X.TXT and QX.COM
 }
 
 TEST(Simulator, AFetchThatCannotBeWrittenOnThePcIsRefusedToTheHandheld) {
