@@ -29,6 +29,7 @@ class StdinKeyboard : public Keyboard {
   Key read_key() override;
   bool key_waiting() override;
   void read_line(char* buffer, int max_chars) override;
+  bool take_escape() override;
 
  private:
   // Reads what standard input holds into pending; waits up to timeout_ms
@@ -115,6 +116,15 @@ Key StdinKeyboard::read_key() {
 
 bool StdinKeyboard::key_waiting() { return !pending_.empty() || fill(0); }
 
+// Bytes from a pipe or a file are answers written ahead for the questions
+// to come: only an Esc among them is taken here, and nothing after it.
+bool StdinKeyboard::take_escape() {
+  if (terminal_active()) return Keyboard::take_escape();
+  if (!key_waiting() || pending_.front() != KEY_ESC) return false;
+  pending_.pop_front();
+  return true;
+}
+
 // A line that standard input already holds, with its line end: CR, LF or
 // CR LF.
 bool StdinKeyboard::take_pending_line(std::string& line) {
@@ -196,6 +206,14 @@ StdinKeyboard standard_input;
 Keyboard* keyboard_in_force = &standard_input;
 
 }  // namespace
+
+bool Keyboard::take_escape() {
+  if (!key_waiting()) return false;
+  const Key key = read_key();
+  if (key.extended || key.code != KEY_ESC) return false;
+  while (key_waiting()) read_key();
+  return true;
+}
 
 Keyboard& keyboard() { return *keyboard_in_force; }
 
