@@ -55,7 +55,7 @@ TEST_F(DosFiles, CreateEmptiesTheEntryTheNameMatchesInAnyCase) {
     const char* linux_name;
   };
   for (const Case& c : {Case{"README.TXT", "ReadMe.Txt"}, Case{"readme.txt", "ReadMe.Txt"},
-                        Case{"LONGNA~1.TEX", "Long Name.text"}, Case{"LONG NAME.TEXT", "Long Name.text"}}) {
+                        Case{"LON~JFM2.TEX", "Long Name.text"}, Case{"LONG NAME.TEXT", "Long Name.text"}}) {
     int handle = dos::NO_FILE_HANDLE;
     ASSERT_EQ(dos::create_file(c.dos_name, handle), 0) << c.dos_name;
     EXPECT_EQ(content_of(scratch / c.linux_name), "") << c.dos_name;

@@ -1,6 +1,7 @@
-// PC files that cannot be sent as announced, and requests whose block size
-// leaves no room, with QX on the fake line against a block-level handheld:
-// nothing may leave the handheld waiting for data that never comes.
+// QX on the fake line against a block-level handheld: PC files that cannot
+// be sent as announced and requests whose block size leaves no room, where
+// nothing may leave the handheld waiting for data that never comes; and the
+// short names it lists, which must still mean the same files later.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +114,7 @@ void start_send(const char* pattern) {
 }
 
 // Every run speaks English, in a scratch folder of its own.
-class UnsendableFiles : public testing::Test {
+class HandheldOnFakeLine : public testing::Test {
  protected:
   void SetUp() override { qx::language = qx::LANG_ENGLISH; }
   InScratch folder;
@@ -123,7 +124,7 @@ std::string failed_line(const std::string& name) {
   return "Transmitting " + name + " - Failed: File could not be opened\r\n";
 }
 
-TEST_F(UnsendableFiles, AreReportedWithoutAMessageAndTheBatchGoesOn) {
+TEST_F(HandheldOnFakeLine, AreReportedWithoutAMessageAndTheBatchGoesOn) {
   folder.write("A.TXT", "first file\r\n");
   folder.write("B.TXT", "no one may read this", 0000);
   folder.write_huge("BIG.BIN");
@@ -153,7 +154,7 @@ void shrink_after_first_block(fuzz::LinkRun& run, const std::string& path, off_t
   };
 }
 
-TEST_F(UnsendableFiles, AFileThatShrinksWhileItIsSentEndsTheBatch) {
+TEST_F(HandheldOnFakeLine, AFileThatShrinksWhileItIsSentEndsTheBatch) {
   folder.write("A.TXT", std::string(64, 'a'));
   folder.write("B.TXT", std::string(64, 'b'));
   fuzz::LinkRun run({short_message(qx::ST_ABSENT, 16), short_message(qx::ST_EXISTS, 0),
@@ -178,7 +179,7 @@ Bytes list_request(std::uint16_t block_size, const char* name) {
 }
 const Bytes QUIT{qx::REQ_QUIT};
 
-TEST_F(UnsendableFiles, AServedFetchOfAFileThatCannotBeReadIsAnsweredAbsent) {
+TEST_F(HandheldOnFakeLine, AServedFetchOfAFileThatCannotBeReadIsAnsweredAbsent) {
   folder.write("B.TXT", "no one may read this", 0000);
   folder.write_huge("BIG.BIN");
   fuzz::LinkRun run({fetch_request(512, "B.TXT"), fetch_request(512, "BIG.BIN"), QUIT}, 'N');
@@ -194,7 +195,7 @@ TEST_F(UnsendableFiles, AServedFetchOfAFileThatCannotBeReadIsAnsweredAbsent) {
   EXPECT_NE(run.output.find(failed_line("BIG.BIN")), std::string::npos) << run.output;
 }
 
-TEST_F(UnsendableFiles, AServedFileThatShrinksEndsServerMode) {
+TEST_F(HandheldOnFakeLine, AServedFileThatShrinksEndsServerMode) {
   folder.write("A.TXT", std::string(64, 'a'));
   fuzz::LinkRun run({fetch_request(16, "A.TXT"), list_request(512, "*.*"), QUIT}, 'N');
   shrink_after_first_block(run, folder.path("A.TXT"), 20);
@@ -213,7 +214,7 @@ struct TinyBlockCase {
 };
 void PrintTo(const TinyBlockCase& each, std::ostream* out) { *out << each.name; }
 
-class TinyBlockSize : public UnsendableFiles, public testing::WithParamInterface<TinyBlockCase> {};
+class TinyBlockSize : public HandheldOnFakeLine, public testing::WithParamInterface<TinyBlockCase> {};
 
 TEST_P(TinyBlockSize, IsACommunicationsErrorBeforeAnythingIsSent) {
   folder.write("A.TXT", "a");
@@ -230,5 +231,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TinyBlockCase{"ListOfNoBytes", list_request(0, "*.*")},
                     TinyBlockCase{"FetchOfOneByte", fetch_request(1, "A.TXT")}),
     [](const testing::TestParamInfo<TinyBlockCase>& each) { return std::string(each.param.name); });
+
+// The handheld lists the PC's files, the folder gains a name that sorts
+// before them, and the handheld stores over a name it listed.
+TEST_F(HandheldOnFakeLine, AListedShortNameStillMeansItsFileWhenStoredOverLater) {
+  folder.write("report number 1.txt", "one");
+  folder.write("report number 2.txt", "two");
+  std::vector<Bytes> lists;
+  {
+    fuzz::LinkRun run({list_request(512, "*.TXT"), QUIT}, 'N');
+    qx::server_command();
+    for (const auto& block : run.handheld.passed()) {
+      if (block.from_pc) lists.push_back(block.data);
+    }
+  }
+  ASSERT_EQ(lists.size(), 1u);
+  const qx::NameList listed = qx::read_name_list(lists[0].data(), lists[0].size());
+  ASSERT_EQ(listed.count, 2);
+  const std::string first = listed.names;  // the search goes by Linux name: report number 1.txt
+
+  folder.write("report number 0.txt", "zero");
+  qx::FileFacts facts;
+  facts.size = 3;
+  fuzz::LinkRun run({bytes_of(qx::make_store_request(512, facts, first).bytes), short_message(qx::ANS_PROCEED, 512),
+                     Bytes{'n', 'e', 'w'}, QUIT},
+                    'N');
+  qx::server_command();
+  EXPECT_EQ(qxtest::read_file(folder.path("report number 1.txt")), "new") << first;
+  EXPECT_EQ(qxtest::read_file(folder.path("report number 0.txt")), "zero") << first;
+  EXPECT_EQ(qxtest::read_file(folder.path("report number 2.txt")), "two") << first;
+}
 
 }  // namespace
