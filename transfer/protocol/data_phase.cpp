@@ -36,7 +36,7 @@ void receive_data_block(std::size_t length) {
 }  // namespace
 
 void agree_block_size(std::uint16_t size) {
-  if (size == 0) fail(OUTCOME_COMMS);
+  if (size < MIN_BLOCK_SIZE) fail(OUTCOME_COMMS);
   clamp_block_limit(size);
 }
 
@@ -49,15 +49,22 @@ bool find_pc_file(const char* pc_path, FileFacts& facts) {
   return true;
 }
 
-int send_file_data(const char* pc_path, std::uint32_t size) {
+bool open_pc_file(const char* pc_path, FileFacts& facts) {
   int handle = NO_HANDLE;
-  if (dos::open_for_reading(pc_path, handle) != 0) fail(OUTCOME_NO_OPEN);
+  if (!find_pc_file(pc_path, facts) || dos::open_for_reading(pc_path, handle) != 0) return false;
   transfer_handle = handle;
+  return true;
+}
+
+int send_file_data(std::uint32_t size) {
   start_progress(size);
   std::uint32_t remaining = size;
   while (remaining > 0) {
     const std::size_t length = std::min<std::uint32_t>(remaining, block_limit);
-    if (!read_exactly(transfer_handle, block_buffer, length)) fail(OUTCOME_NO_OPEN);
+    if (!read_exactly(transfer_handle, block_buffer, length)) {
+      user_aborted = true;
+      fail(OUTCOME_NO_OPEN);
+    }
     send_block(block_buffer, length);
     remaining -= static_cast<std::uint32_t>(length);
     advance_progress(size - remaining);

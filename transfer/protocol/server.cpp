@@ -38,22 +38,29 @@ void accept_request(Request& request, std::size_t name_at) {
 void send_reply(const FileReply& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 void send_reply(const ShortMessage& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 
+void show_transmitting(const char* name) {
+  show_status(MSG_TRANSMITTING);
+  write_received_text(name);
+}
+
 // The handheld fetches a PC file. false when there is none or the name was
-// refused (and nothing more happens for this request).
+// refused (and nothing more happens for this request). A file that is there
+// but cannot be read is answered as absent too, and shown as failed.
 bool serve_fetch(const char* name) {
   if (!server_may_use(name)) {
     send_reply(make_file_reply(ST_REFUSED, block_limit, FileFacts{}));
     return false;
   }
   FileFacts facts;
-  if (!find_pc_file(name, facts)) {
+  if (!open_pc_file(name, facts)) {
     send_reply(make_file_reply(ST_ABSENT, block_limit, FileFacts{}));
-    return false;
+    if (!find_pc_file(name, facts)) return false;
+    show_transmitting(name);
+    fail(OUTCOME_NO_OPEN);
   }
   send_reply(make_file_reply(ST_EXISTS, block_limit, facts));
-  show_status(MSG_TRANSMITTING);
-  write_received_text(name);
-  const int outcome = send_file_data(name, facts.size);
+  show_transmitting(name);
+  const int outcome = send_file_data(facts.size);
   if (outcome != 0) fail(outcome);
   return true;
 }
@@ -136,11 +143,13 @@ void server_entry() {
     if (outcome == OUTCOME_QUIET) return;
     report_outcome(outcome);
     if (outcome > OUTCOME_QUIET) new_line();
+    if (user_aborted) return;  // a file that could not be sent as announced
   }
 }
 
 void server_command() {
   const ServeRoot fence;
+  user_aborted = false;
   block_limit = BLOCK_LIMIT_MAX;
   block_buffer = transfer_buffer;
   server_entry();

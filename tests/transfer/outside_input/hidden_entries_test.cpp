@@ -38,7 +38,7 @@ void place_dot_files() {
 
 TEST(HiddenEntries, AFetchLeavesDotFilesAsTheyWereByLongAndShortName) {
   place_dot_files();
-  const std::vector<std::string> listed = {".BASHRC", "BASHRC~1", ".PROFILE", "PROFIL~1"};
+  const std::vector<std::string> listed = {".BASHRC", "BAS~OD15", ".PROFILE", "PRO~2N9N"};
   std::vector<Bytes> blocks = {name_list(listed)};
   for (std::size_t i = 0; i < listed.size(); ++i) {  // what a handheld would send if asked
     blocks.push_back(file_reply(qx::ST_EXISTS, 512, 5));
@@ -62,7 +62,7 @@ TEST(HiddenEntries, AFetchLeavesDotFilesAsTheyWereByLongAndShortName) {
 std::vector<std::string> names_of_bashrc() {
   std::string absolute = sandbox().path() + "/.bashrc";
   std::replace(absolute.begin(), absolute.end(), '/', '\\');
-  return {".bashrc", ".BASHRC", "BASHRC~1", "bashrc~1.", "C:.BASHRC", "SUB\\..\\.BASHRC", absolute};
+  return {".bashrc", ".BASHRC", "BAS~OD15", "bas~od15.", "C:.BASHRC", "SUB\\..\\.BASHRC", absolute};
 }
 
 TEST(HiddenEntries, AServerModeStoreIsDrainedAndRefusedAndAFetchFindsNothing) {

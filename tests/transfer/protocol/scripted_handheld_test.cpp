@@ -363,7 +363,7 @@ TEST(ScriptedHandheld, ServerModeAnswersStoresAndFetchesByWhatThePcHolds) {
       session,
       {// A fetch of a missing file: ST_ABSENT and nothing shown.
        send(named_request(0x02, 512, "NONE.TXT")), "recv",
-       // A wildcard name that matches: ST_EXISTS, then the open fails.
+       // A wildcard name that matches but cannot be opened: ST_ABSENT, shown as failed.
        send(named_request(0x02, 512, "A*.TXT")), "recv",
        // A store over an existing file, declined by the handheld.
        send(store_request(512, 3, "OLD.TXT")), "recv", send(short_message(0x10, 512)),
@@ -372,9 +372,9 @@ TEST(ScriptedHandheld, ServerModeAnswersStoresAndFetchesByWhatThePcHolds) {
        // A store into a folder that does not exist: drained and refused.
        send(store_request(512, 3, "NODIR\\X.TXT")), "recv", send("xyz"), "recv", send("\x04")});
   EXPECT_EQ(run.qx.exit_code, 0);
-  EXPECT_EQ(received_block(run.script, 0), std::string(1, '\x21') + word(512) + std::string(8, '\0'));
-  EXPECT_EQ(received_block(run.script, 1), file_reply(0x20, 512, 2).substr(0, 3) +
-                                               received_block(run.script, 1).substr(3, 4) + word(2) + word(0));
+  const std::string absent = std::string(1, '\x21') + word(512) + std::string(8, '\0');
+  EXPECT_EQ(received_block(run.script, 0), absent);
+  EXPECT_EQ(received_block(run.script, 1), absent);
   EXPECT_EQ(received_block(run.script, 2), short_message(0x20, 512));
   EXPECT_EQ(received_block(run.script, 3), short_message(0x21, 512));
   EXPECT_EQ(received_block(run.script, 4), short_message(0x20, 0));

@@ -100,7 +100,7 @@ TEST(ServerMode, FailedTransfersAreShownAndServerModeGoesOn) {
   const std::string disk_full = failed("Disk full or directory does not exist");
   const Served run = serve(session, {"fetch S.TXT to NODIR/S.TXT", "store BIG.BIN", "store A.TXT as NODIR\\A.TXT",
                                      "fetch S*.TXT", "store A.TXT", "quit"},
-                           20000, {"--give-up", "2"});  // no data follows the wildcard fetch's reply
+                           20000);
   EXPECT_EQ(run.qx.exit_code, 0);
   EXPECT_EQ(run.qx.output, shown({transfer("Transmitting S.TXT", disk_full), transfer("Receiving BIG.BIN", disk_full),
                                   transfer("Receiving NODIR\\A.TXT", failed("File could not be created")),

@@ -184,7 +184,7 @@ TEST(Simulator, OverwriteQuestionsAreAnsweredFromStandardInput) {
   const auto qx = session.start_qx({"/t", "*.TXT"});
   std::size_t asked = 0;
   for (const char* answer : {"n", "y", "Y"}) {
-    // Keys typed before the question would be read and lost by the Esc check.
+    // Each answer after its question, as a user at the keyboard gives it.
     ASSERT_TRUE(qx->wait_for_output(QUESTION, seconds(120), asked)) << qx->output();
     asked = qx->output().find(QUESTION, asked) + 1;
     qx->write_input(answer);
@@ -216,6 +216,27 @@ TEST(Simulator, AFetchDeclinedAtTheQuestionAsksTheHandheldNothing) {
   EXPECT_EQ(fetch.exit_code, 1);
   EXPECT_EQ(read_file(session.pc("A.TXT")), "mine");
   EXPECT_EQ(stop_simulator(*simulator), "list *.TXT: 2 names: A.TXT B.TXT\nfetch B.TXT: 3 bytes\n");
+}
+
+// The manual's example: printf 'yn' | qx /r '*.txt'. The answers wait in the
+// pipe through the exchanges before the questions.
+TEST(Simulator, AnswersPipedAheadAnswerTheQuestionsInOrder) {
+  TransferSession session;
+  for (const char* name : {"A.TXT", "B.TXT"}) {
+    write_file(session.pc(name), "mine");
+    write_file(session.handheld(name), std::string("theirs ") + name);
+  }
+  const auto simulator = session.start_simulator();
+  const auto qx = session.start_qx({"/r", "*.txt"});
+  qx->write_input("yn");
+  qx->close_input();
+  const Finished fetch = finish(*qx);
+  EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION + "Y " + waiting() +
+                              cleared() + "Receiving A.TXT" + SUCCESSFUL + cleared() + waiting() + cleared() + "B.TXT" +
+                              QUESTION + "N \r\n" + cleared() + summary(1, 2));
+  EXPECT_EQ(fetch.exit_code, 1);  // the file declined counts as not transferred
+  EXPECT_EQ(read_file(session.pc("A.TXT")), "theirs A.TXT");
+  EXPECT_EQ(read_file(session.pc("B.TXT")), "mine");
 }
 
 TEST(Simulator, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
