@@ -30,7 +30,6 @@ void SharedCoreLine::handheld_turn() {
   line_.write_data(pc_lines_);
   handheld_lines_ = line_.read_status();
   reads_since_turn_ = 0;
-  ++turns_;
 }
 
 }  // namespace test_support

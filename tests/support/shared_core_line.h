@@ -27,8 +27,6 @@ class SharedCoreLine : public dos::Clock, public port::Port {
   void write_data(std::uint8_t value) override { pc_lines_ = value; }
   std::uint8_t read_status() override;
 
-  unsigned long turns() const { return turns_; }
-
  private:
   void handheld_turn();
 
@@ -37,7 +35,6 @@ class SharedCoreLine : public dos::Clock, public port::Port {
   std::uint8_t pc_lines_ = 0x02;
   std::uint8_t handheld_lines_ = 0x20;  // its clock high, its data low
   unsigned reads_since_turn_ = 0;
-  unsigned long turns_ = 0;
 };
 
 }  // namespace test_support

@@ -12,6 +12,7 @@
 #include "platform/port/cable_port.h"
 #include "tests/support/cable_end.h"
 #include "tests/support/forked_part.h"
+#include "tests/support/link_traffic.h"
 #include "tests/support/one_core.h"
 #include "tests/support/scratch_dir.h"
 #include "transfer/link/exchange.h"
@@ -21,6 +22,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::seconds;
+using test_support::filler;
+using test_support::reply_to;
+using test_support::request_of;
 
 // Bounds each end: after it Esc ends an exchange that keeps retrying.
 constexpr seconds EXCHANGE_LIMIT(30);
@@ -31,12 +35,6 @@ constexpr int PEER_OK = 0;
 constexpr int PEER_WRONG_DATA = 1;
 constexpr int PEER_GAVE_UP = 2;
 constexpr int PEER_LINK_FAILED = 3;
-
-Bytes pattern(std::size_t length, unsigned seed) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 8));
-  return bytes;
-}
 
 class CableLinkTest : public ::testing::Test {
  protected:
@@ -60,8 +58,8 @@ class CableLinkTest : public ::testing::Test {
   }
 
   void blocks_both_ways(std::size_t length) {
-    const Bytes there = pattern(length, 7);
-    const Bytes back = pattern(length, 101);
+    const Bytes there = filler(length, 7);
+    const Bytes back = filler(length, 101);
     test_support::ForkedPart handheld = start_handheld([&] {
       Bytes buffer(qx::BLOCK_LIMIT_MAX);
       const std::size_t got = qx::receive_block(buffer.data(), buffer.size());
@@ -83,11 +81,6 @@ class CableLinkTest : public ::testing::Test {
   // A request answered at once by a reply, a few times: every single
   // attempt must pass, for a lost edge would cost a failed attempt.
   void requests_answered_at_once(int rounds) {
-    const auto reply_to = [](const Bytes& request) {
-      unsigned sum = 0;
-      for (std::uint8_t byte : request) sum += byte;
-      return Bytes{static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8), request[0]};
-    };
     test_support::ForkedPart handheld = start_handheld([&] {
       Bytes buffer(qx::BLOCK_LIMIT_MAX);
       // The first block waits for both ends to be up.
@@ -106,7 +99,7 @@ class CableLinkTest : public ::testing::Test {
       const Bytes hello{1};
       qx::send_block(hello.data(), hello.size());
       for (int round = 0; round < rounds; ++round) {
-        const Bytes request = pattern(82, static_cast<unsigned>(round));
+        const Bytes request = request_of(round);
         Bytes reply(3);
         std::size_t got = 0;
         if (const int result = qx::link_send(request.data(), request.size()); result != qx::LINK_OK) {

@@ -1,14 +1,15 @@
-// QX's end of the link against a handheld at the other end of the fake line,
-// on the fake clock: blocks of every size both ways, and requests answered
-// at once, with a handheld that has a core of its own and with one that
-// shares QX's core and so sees the PC's lines only when QX gives the
-// processor up.
+// QX's end of the link against a block-level handheld at the other end of
+// the fake line, on the fake clock: blocks of every size both ways, and
+// requests answered at once, with a handheld that has a core of its own and
+// with one that shares QX's core and so sees the PC's lines only when QX
+// gives the processor up.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/clock.h"
@@ -17,6 +18,7 @@
 #include "tests/support/esc_when.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/link_traffic.h"
 #include "tests/support/shared_core_line.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
@@ -27,16 +29,13 @@ namespace {
 using test_support::BlockHandheld;
 using test_support::Bytes;
 using test_support::FakeClock;
+using test_support::filler;
+using test_support::reply_to;
+using test_support::request_of;
 
 enum class Core { OWN, SHARED };
 
 const char* core_name(Core core) { return core == Core::OWN ? "handheld on its own core" : "handheld sharing one core"; }
-
-Bytes pattern(std::size_t length, unsigned seed) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 8));
-  return bytes;
-}
 
 // The link in force for one test: the fake clock, the handheld's end of the
 // line, and Esc once the fake clock has passed a bound far beyond what the
@@ -93,8 +92,8 @@ class BlocksBothWays : public ::testing::TestWithParam<BlockCase> {};
 // the checksum must arrive as they were sent, at both ends.
 TEST_P(BlocksBothWays, ArriveIntact) {
   const std::size_t length = GetParam().length;
-  const Bytes there = pattern(length, 7);
-  const Bytes back = pattern(length, 101);
+  const Bytes there = filler(length, 7);
+  const Bytes back = filler(length, 101);
   LinkEnds ends(GetParam().core, {back});
   Bytes buffer(length + 1);
   std::size_t got = 0;
@@ -108,7 +107,7 @@ TEST_P(BlocksBothWays, ArriveIntact) {
   buffer.resize(length);
   EXPECT_TRUE(buffer == back) << "the block of " << length << " bytes came back changed";
   const auto& passed = ends.handheld.passed();
-  ASSERT_EQ(passed.size(), 2u);
+  ASSERT_EQ(passed.size(), 2u) << "the handheld saw fewer blocks pass";
   EXPECT_TRUE(passed[0].from_pc);
   EXPECT_TRUE(passed[0].data == there) << "the block of " << length << " bytes arrived changed";
   EXPECT_FALSE(passed[1].from_pc);
@@ -124,32 +123,24 @@ void PrintTo(Core core, std::ostream* out) { *out << core_name(core); }
 
 class RequestsAnsweredAtOnce : public ::testing::TestWithParam<Core> {};
 
-Bytes request_of(int round) { return pattern(82, static_cast<unsigned>(round)); }
-
-Bytes reply_to(const Bytes& request) {
-  unsigned sum = 0;
-  for (std::uint8_t byte : request) sum += byte;
-  return {static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8), request[0]};
-}
-
 // A request and at once its reply, a hundred times, each by a single
-// attempt: the PC turns from following the handheld's acknowledgement to
-// leading its own sync, and the handheld from following the PC's to leading
-// the reply. An edge lost at either turn would cost a failed attempt.
+// attempt. The PC turns from following the handheld's acknowledgement to
+// leading the sync of the reply, and the handheld from following the PC's
+// acknowledgement to leading the sync of the next request; an edge lost at
+// a turn would cost a failed attempt.
 TEST_P(RequestsAnsweredAtOnce, LoseNoEdge) {
   constexpr int ROUNDS = 100;
   std::vector<Bytes> replies;
   for (int round = 0; round < ROUNDS; ++round) replies.push_back(reply_to(request_of(round)));
   LinkEnds ends(GetParam(), replies);
-  int passed = 0;
-  for (; passed < ROUNDS; ++passed) {
-    const Bytes request = request_of(passed);
-    ASSERT_EQ(qx::link_send(request.data(), request.size()), qx::LINK_OK) << "request " << passed;
+  for (int round = 0; round < ROUNDS; ++round) {
+    const Bytes request = request_of(round);
+    ASSERT_EQ(qx::link_send(request.data(), request.size()), qx::LINK_OK) << "request " << round;
     Bytes reply(3);
     std::size_t got = 0;
-    ASSERT_EQ(qx::link_receive(reply.data(), reply.size(), &got), qx::LINK_OK) << "reply " << passed;
-    ASSERT_EQ(got, 3u) << "reply " << passed;
-    ASSERT_EQ(reply, replies[static_cast<std::size_t>(passed)]) << "reply " << passed;
+    ASSERT_EQ(qx::link_receive(reply.data(), reply.size(), &got), qx::LINK_OK) << "reply " << round;
+    ASSERT_EQ(got, 3u) << "reply " << round;
+    ASSERT_EQ(reply, replies[static_cast<std::size_t>(round)]) << "reply " << round;
   }
   const auto& blocks = ends.handheld.passed();
   ASSERT_EQ(blocks.size(), 2u * ROUNDS);
