@@ -1,19 +1,11 @@
 #include "tests/support/link_traffic.h"
 
 namespace test_support {
-namespace {
-
-constexpr std::size_t REQUEST_BYTES = 82;
-
-}  // namespace
-
 std::vector<std::uint8_t> filler(std::size_t length, unsigned seed) {
   std::vector<std::uint8_t> bytes(length);
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 8));
   return bytes;
 }
-
-std::vector<std::uint8_t> request_of(int round) { return filler(REQUEST_BYTES, static_cast<unsigned>(round)); }
 
 std::vector<std::uint8_t> reply_to(const std::vector<std::uint8_t>& request) {
   unsigned sum = 0;

@@ -31,7 +31,6 @@ using test_support::Bytes;
 using test_support::FakeClock;
 using test_support::filler;
 using test_support::reply_to;
-using test_support::request_of;
 
 enum class Core { OWN, SHARED };
 
@@ -122,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
 void PrintTo(Core core, std::ostream* out) { *out << core_name(core); }
 
 class RequestsAnsweredAtOnce : public ::testing::TestWithParam<Core> {};
+
+// A request of the size of those of QX's protocol.
+Bytes request_of(int round) { return filler(82, static_cast<unsigned>(round)); }
 
 // A request and at once its reply, a hundred times, each by a single
 // attempt. The PC turns from following the handheld's acknowledgement to
