@@ -54,7 +54,8 @@ constexpr auto GIVE_UP_AFTER = std::chrono::seconds(60);
 // Runs part at the handheld end in a child process; a bare byte that times
 // out ends the child with a failing code, as the failure escape does.
 ForkedPart start_handheld(const std::string& cable, const std::function<void()>& part) {
-  return ForkedPart([&] { return test_support::run_at_cable_end(cable, port::CableEnd::HANDHELD, GIVE_UP_AFTER, part); });
+  return ForkedPart(
+      [&] { return test_support::run_at_cable_end(cable, port::CableEnd::HANDHELD, GIVE_UP_AFTER, part); });
 }
 
 void await_handheld(ForkedPart& child) {

@@ -66,7 +66,8 @@ bool ForkedPart::wait(std::chrono::seconds timeout) {
     // Standard error is read as it comes, so that a child that writes much
     // there does not stop on a full pipe.
     read_errors();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) return false;
     pollfd fds[2] = {{process_, POLLIN, 0}, {errors_open_ ? errors_pipe_ : -1, POLLIN, 0}};
     const int ready = poll(fds, 2, static_cast<int>(left.count()));

@@ -10,7 +10,8 @@ std::vector<std::uint8_t> filler(std::size_t length, unsigned seed) {
 std::vector<std::uint8_t> reply_to(const std::vector<std::uint8_t>& request) {
   unsigned sum = 0;
   for (std::uint8_t byte : request) sum += byte;
-  return {static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8), request.empty() ? std::uint8_t{0} : request[0]};
+  const std::uint8_t first = request.empty() ? 0 : request[0];
+  return {static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8), first};
 }
 
 }  // namespace test_support

@@ -24,7 +24,9 @@ class CablePortTest : public ::testing::Test {
     const std::string content = test_support::read_file(cable_);
     EXPECT_EQ(content.size(), 2u);
     std::array<std::uint8_t, 2> bytes{0xEE, 0xEE};
-    for (std::size_t i = 0; i < bytes.size() && i < content.size(); ++i) bytes[i] = static_cast<std::uint8_t>(content[i]);
+    for (std::size_t i = 0; i < bytes.size() && i < content.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(content[i]);
+    }
     return bytes;
   }
 
@@ -50,7 +52,9 @@ TEST_F(CablePortTest, TheFirstEndCreatesTheFileWithTheIdleLevelsAndLeavesNothing
   EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));
   EXPECT_EQ(pc.read_status(), 0x20);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    names.push_back(entry.path().filename());
+  }
   EXPECT_EQ(names, std::vector<std::string>{"cable"}) << "no temporary file is left";
   struct stat facts {};
   ASSERT_EQ(stat(cable_.c_str(), &facts), 0);
@@ -105,7 +109,8 @@ TEST_F(CablePortTest, EndsStartingTogetherShareOneFile) {
     EXPECT_EQ(end->exit_code(), 0) << end->errors();
   }
   EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()), 1);
+  const std::filesystem::directory_iterator entries(folder_.path());
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
 }
 
 TEST_F(CablePortTest, AFileOfAnotherSizeIsRefusedAndLeftAlone) {

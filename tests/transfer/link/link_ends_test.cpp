@@ -34,7 +34,9 @@ using test_support::reply_to;
 
 enum class Core { OWN, SHARED };
 
-const char* core_name(Core core) { return core == Core::OWN ? "handheld on its own core" : "handheld sharing one core"; }
+const char* core_name(Core core) {
+  return core == Core::OWN ? "handheld on its own core" : "handheld sharing one core";
+}
 
 // The link in force for one test: the fake clock, the handheld's end of the
 // line, and Esc once the fake clock has passed a bound far beyond what the
