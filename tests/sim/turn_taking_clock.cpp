@@ -1,0 +1,86 @@
+#include "tests/sim/turn_taking_clock.h"
+
+#include "tests/support/fatal_check.h"
+
+namespace simtest {
+namespace {
+
+constexpr std::size_t STACK_SIZE = 8u << 20;
+
+// The clock whose ends are running; an end's entry cannot carry a pointer.
+TurnTakingClock* running = nullptr;
+
+}  // namespace
+
+void TurnTakingClock::EndClock::idle(unsigned) { owner_.wait(index_, owner_.time_.now() + 1); }
+
+void TurnTakingClock::EndClock::sleep_until(std::uint32_t deadline) {
+  const auto ahead = static_cast<std::int32_t>(deadline - ticks());
+  if (ahead <= 0) return;
+  const std::uint64_t steps = test_support::FakeClock::STEPS_PER_TICK;
+  owner_.wait(index_, (owner_.time_.now() / steps + static_cast<std::uint64_t>(ahead)) * steps);
+}
+
+TurnTakingClock::TurnTakingClock() {
+  for (Side& side : sides_) side.stack = std::make_unique<char[]>(STACK_SIZE);
+}
+
+TurnTakingClock::~TurnTakingClock() = default;
+
+void TurnTakingClock::enter(int index) {
+  TurnTakingClock& owner = *running;
+  Side& side = owner.sides_[index];
+  try {
+    EndClock clock(owner, index);
+    (*side.body)(clock);
+  } catch (...) {
+    side.failure = std::current_exception();
+  }
+  side.ended = true;
+  // The end is over: its stack is not entered again.
+  setcontext(&owner.scheduler_);
+}
+
+void TurnTakingClock::wait(int index, std::uint64_t wake_at) {
+  sides_[index].wake_at = wake_at;
+  test_support::check(swapcontext(&sides_[index].context, &scheduler_) == 0, "an end cannot wait");
+}
+
+int TurnTakingClock::next_turn(int last) {
+  const int other = 1 - last;
+  int next = last;
+  if (sides_[last].ended || (!sides_[other].ended && sides_[other].wake_at <= sides_[last].wake_at)) next = other;
+  if (sides_[next].ended) return -1;
+  if (sides_[next].wake_at > time_.now()) time_.advance(sides_[next].wake_at - time_.now());
+  return next;
+}
+
+void TurnTakingClock::prepare(int index, const End& body) {
+  Side& side = sides_[index];
+  side.body = &body;
+  side.wake_at = time_.now();
+  side.ended = false;
+  side.failure = nullptr;
+  test_support::check(getcontext(&side.context) == 0, "no context for an end");
+  side.context.uc_stack.ss_sp = side.stack.get();
+  side.context.uc_stack.ss_size = STACK_SIZE;
+  side.context.uc_link = nullptr;
+  makecontext(&side.context, reinterpret_cast<void (*)()>(&TurnTakingClock::enter), 1, index);
+}
+
+void TurnTakingClock::run(const End& first, const End& second) {
+  prepare(0, first);
+  prepare(1, second);
+  running = this;
+  // The second end goes first, so that on the tie of the start the first
+  // end has the first turn.
+  for (int turn = next_turn(1); turn >= 0; turn = next_turn(turn)) {
+    test_support::check(swapcontext(&scheduler_, &sides_[turn].context) == 0, "an end cannot run");
+  }
+  running = nullptr;
+  for (const Side& side : sides_) {
+    if (side.failure) std::rethrow_exception(side.failure);
+  }
+}
+
+}  // namespace simtest
