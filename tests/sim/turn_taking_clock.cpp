@@ -1,5 +1,7 @@
 #include "tests/sim/turn_taking_clock.h"
 
+#include <stdexcept>
+
 #include "tests/support/fatal_check.h"
 
 namespace simtest {
@@ -37,6 +39,7 @@ void TurnTakingClock::enter(int index) {
     side.failure = std::current_exception();
   }
   side.ended = true;
+  side.ended_at = owner.time_.now();
   // The end is over: its stack is not entered again.
   setcontext(&owner.scheduler_);
 }
@@ -44,6 +47,10 @@ void TurnTakingClock::enter(int index) {
 void TurnTakingClock::wait(int index, std::uint64_t wake_at) {
   sides_[index].wake_at = wake_at;
   test_support::check(swapcontext(&sides_[index].context, &scheduler_) == 0, "an end cannot wait");
+  const Side& other = sides_[1 - index];
+  if (other.ended && time_.now() - other.ended_at >= ALONE_TICKS * test_support::FakeClock::STEPS_PER_TICK) {
+    throw std::runtime_error("an end went on waiting long after the other had ended");
+  }
 }
 
 int TurnTakingClock::next_turn(int last) {

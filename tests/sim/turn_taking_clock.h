@@ -14,8 +14,8 @@
 // a sleep); then the other end has its turn. Time moves only when neither
 // end can go on, to the moment the first of them wakes; an idle round is a
 // wait of one step of the fake clock. So a run takes the same steps every
-// time, however fast or busy the machine is, and a wait that never ends
-// stops the process as a hang.
+// time, however fast or busy the machine is. An end that goes on waiting
+// long after the other has ended fails the run.
 namespace simtest {
 
 class TurnTakingClock {
@@ -27,12 +27,14 @@ class TurnTakingClock {
   TurnTakingClock(const TurnTakingClock&) = delete;
   TurnTakingClock& operator=(const TurnTakingClock&) = delete;
 
+  // Far longer than any give-up of an end: 165 s of ticks.
+  static constexpr std::uint64_t ALONE_TICKS = 3000;
+
   // Runs both ends to their end, the first one first, each with its own
   // view of the clock. What an end throws is thrown again here, once both
-  // have ended.
+  // have ended; an end that waits ALONE_TICKS after the other ended is
+  // ended by a throw.
   void run(const End& first, const End& second);
-
-  test_support::FakeClock& time() { return time_; }
 
  private:
   class EndClock final : public dos::Clock {
@@ -53,6 +55,7 @@ class TurnTakingClock {
     std::unique_ptr<char[]> stack;
     std::uint64_t wake_at = 0;
     bool ended = false;
+    std::uint64_t ended_at = 0;
     std::exception_ptr failure;
   };
 
