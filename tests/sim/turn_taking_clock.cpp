@@ -4,10 +4,38 @@
 
 #include "tests/support/fatal_check.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_TELL_SANITIZER_OF_STACKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_TELL_SANITIZER_OF_STACKS 1
+#endif
+#endif
+#ifdef QX_TELL_SANITIZER_OF_STACKS
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace simtest {
 namespace {
 
 constexpr std::size_t STACK_SIZE = 8u << 20;
+
+// AddressSanitizer keeps its own view of the stack in use: without being
+// told of each switch, it takes what an exception unwinds on an end's stack
+// for an overflow.
+void leaving_stack([[maybe_unused]] void** kept, [[maybe_unused]] const void* bottom,
+                   [[maybe_unused]] std::size_t size) {
+#ifdef QX_TELL_SANITIZER_OF_STACKS
+  __sanitizer_start_switch_fiber(kept, bottom, size);
+#endif
+}
+
+void arrived_on_stack([[maybe_unused]] void* kept, [[maybe_unused]] const void** left,
+                      [[maybe_unused]] std::size_t* left_size) {
+#ifdef QX_TELL_SANITIZER_OF_STACKS
+  __sanitizer_finish_switch_fiber(kept, left, left_size);
+#endif
+}
 
 // The clock whose ends are running; an end's entry cannot carry a pointer.
 TurnTakingClock* running = nullptr;
@@ -32,6 +60,7 @@ TurnTakingClock::~TurnTakingClock() = default;
 void TurnTakingClock::enter(int index) {
   TurnTakingClock& owner = *running;
   Side& side = owner.sides_[index];
+  arrived_on_stack(nullptr, &owner.scheduler_stack_, &owner.scheduler_stack_size_);
   try {
     EndClock clock(owner, index);
     (*side.body)(clock);
@@ -41,12 +70,16 @@ void TurnTakingClock::enter(int index) {
   side.ended = true;
   side.ended_at = owner.time_.now();
   // The end is over: its stack is not entered again.
+  leaving_stack(nullptr, owner.scheduler_stack_, owner.scheduler_stack_size_);
   setcontext(&owner.scheduler_);
 }
 
 void TurnTakingClock::wait(int index, std::uint64_t wake_at) {
-  sides_[index].wake_at = wake_at;
-  test_support::check(swapcontext(&sides_[index].context, &scheduler_) == 0, "an end cannot wait");
+  Side& side = sides_[index];
+  side.wake_at = wake_at;
+  leaving_stack(&side.sanitizer_stack, scheduler_stack_, scheduler_stack_size_);
+  test_support::check(swapcontext(&side.context, &scheduler_) == 0, "an end cannot wait");
+  arrived_on_stack(side.sanitizer_stack, &scheduler_stack_, &scheduler_stack_size_);
   const Side& other = sides_[1 - index];
   if (other.ended && time_.now() - other.ended_at >= ALONE_TICKS * test_support::FakeClock::STEPS_PER_TICK) {
     throw std::runtime_error("an end went on waiting long after the other had ended");
@@ -82,7 +115,9 @@ void TurnTakingClock::run(const End& first, const End& second) {
   // The second end goes first, so that on the tie of the start the first
   // end has the first turn.
   for (int turn = next_turn(1); turn >= 0; turn = next_turn(turn)) {
+    leaving_stack(&scheduler_sanitizer_stack_, sides_[turn].stack.get(), STACK_SIZE);
     test_support::check(swapcontext(&scheduler_, &sides_[turn].context) == 0, "an end cannot run");
+    arrived_on_stack(scheduler_sanitizer_stack_, nullptr, nullptr);
   }
   running = nullptr;
   for (const Side& side : sides_) {

@@ -57,6 +57,7 @@ class TurnTakingClock {
     bool ended = false;
     std::uint64_t ended_at = 0;
     std::exception_ptr failure;
+    void* sanitizer_stack = nullptr;  // AddressSanitizer's own for this stack
   };
 
   // Gives end index a fresh stack on which it enters its body.
@@ -73,6 +74,10 @@ class TurnTakingClock {
   test_support::FakeClock time_;
   Side sides_[2];
   ucontext_t scheduler_{};
+  // The stack that runs the turns, as AddressSanitizer must be told of it.
+  const void* scheduler_stack_ = nullptr;
+  std::size_t scheduler_stack_size_ = 0;
+  void* scheduler_sanitizer_stack_ = nullptr;
 };
 
 }  // namespace simtest
