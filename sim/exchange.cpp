@@ -1,6 +1,5 @@
 #include "sim/exchange.h"
 
-
 namespace sim {
 namespace {
 
