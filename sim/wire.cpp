@@ -97,7 +97,7 @@ std::string CableEnd::open(const std::string& path) {
   return {};
 }
 
-std::uint8_t CableEnd::read_pc() {
+std::uint8_t CableWire::read_pc() {
   if (pc_end_) {
     return status_to_pc(
         cable_byte(bytes_, port::CABLE_STATUS_OFFSET).load(std::memory_order_acquire));
@@ -105,7 +105,7 @@ std::uint8_t CableEnd::read_pc() {
   return cable_byte(bytes_, port::CABLE_PC_OFFSET).load(std::memory_order_acquire);
 }
 
-void CableEnd::write_status(std::uint8_t status) {
+void CableWire::write_status(std::uint8_t status) {
   if (pc_end_) {
     cable_byte(bytes_, port::CABLE_PC_OFFSET).store(status_to_pc(status), std::memory_order_release);
   } else {
