@@ -1,0 +1,191 @@
+#include "tests/support/simulated_handheld.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/port/cable_format.h"
+#include "sim/exchange.h"
+#include "sim/options.h"
+#include "sim/requester.h"
+#include "sim/responder.h"
+#include "sim/stop.h"
+
+namespace test_support {
+namespace {
+
+// The current folder for as long as it lives, the previous one after.
+class FolderWhile {
+ public:
+  explicit FolderWhile(const std::string& folder) {
+    if (folder.empty()) return;
+    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (previous_ < 0 || ::chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter " + folder);
+  }
+  ~FolderWhile() {
+    if (previous_ < 0) return;
+    static_cast<void>(::fchdir(previous_));
+    ::close(previous_);
+  }
+  FolderWhile(const FolderWhile&) = delete;
+  FolderWhile& operator=(const FolderWhile&) = delete;
+
+ private:
+  int previous_ = -1;
+};
+
+// The process's standard streams replaced by the handheld's own while it runs.
+class StreamsWhile {
+ public:
+  StreamsWhile(FILE* out, FILE* err) : out_(stdout), err_(stderr) {
+    stdout = out;
+    stderr = err;
+  }
+  ~StreamsWhile() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    stdout = out_;
+    stderr = err_;
+  }
+  StreamsWhile(const StreamsWhile&) = delete;
+  StreamsWhile& operator=(const StreamsWhile&) = delete;
+
+ private:
+  FILE* out_;
+  FILE* err_;
+};
+
+}  // namespace
+
+void SimulatedHandheld::Streams::open() {
+  file = ::open_memstream(&text, &size);
+  if (file == nullptr) throw std::runtime_error("open_memstream failed");
+}
+
+std::string SimulatedHandheld::Streams::read() {
+  std::fflush(file);
+  return std::string(text, size);
+}
+
+void SimulatedHandheld::Streams::close() {
+  std::fclose(file);
+  std::free(text);
+  text = nullptr;
+  size = 0;
+}
+
+SimulatedHandheld::SimulatedHandheld(FakeClock& clock, std::vector<std::string> arguments, std::string directory,
+                                     std::istream* input)
+    : clock_(clock),
+      arguments_(std::move(arguments)),
+      directory_(std::move(directory)),
+      input_(input != nullptr ? input : &no_input_),
+      fiber_([this] { run(); }),
+      pc_lines_(port::CABLE_PC_IDLE),
+      status_(port::CABLE_STATUS_IDLE) {
+  out_.open();
+  err_.open();
+}
+
+SimulatedHandheld::~SimulatedHandheld() {
+  stop();
+  out_.close();
+  err_.close();
+}
+
+// corvantix-sim's run, with the fake line for the cable and the fake clock
+// for its time.
+void SimulatedHandheld::run() {
+  std::vector<std::string> arguments = arguments_;
+  arguments.insert(arguments.end(), {"--cable", "in-process"});
+  sim::Options options;
+  if (const std::string problem = sim::parse_options(arguments, nullptr, options); !problem.empty()) {
+    std::fprintf(stderr, "corvantix-sim: %s\n", problem.c_str());
+    exit_code_ = 2;
+    return;
+  }
+  try {
+    sleep_until(now() + sim::seconds_to_ticks(options.start_delay_seconds));
+    sim::HandheldLine line(*this, *this, options.turnaround_ticks);
+    line.rest();
+    sim::FaultPlan faults;
+    for (const sim::FaultSpec& fault_spec : options.faults) faults.add(fault_spec);
+    sim::Framer framer(line, faults);
+    sim::Exchanger exchanger(framer, line, *this, sim::seconds_to_ticks(options.give_up_seconds), options.verbose);
+    unsigned failures = 0;
+    if (options.mode == sim::Mode::serve) {
+      sim::ServeSettings settings;
+      settings.block_size = options.block_size;
+      settings.refuse_store = options.refuse_store;
+      settings.requests = options.request_limit;
+      failures = sim::serve_requests(exchanger, sim::Drive(options.drive), settings);
+    } else {
+      failures = sim::run_requests(exchanger, options.requests, *input_, options.block_size);
+    }
+    exit_code_ = failures == 0 ? 0 : 1;
+  } catch (const sim::Stopped&) {
+    exit_code_ = options.mode == sim::Mode::serve ? 0 : 1;
+  }
+  status_ = port::CABLE_STATUS_IDLE;  // its end of the cable closed
+}
+
+void SimulatedHandheld::write_data(std::uint8_t value) {
+  pc_lines_ = value & (port::CABLE_PC_DATA | port::CABLE_PC_CLOCK);
+  catch_up();
+}
+
+std::uint8_t SimulatedHandheld::read_status() {
+  catch_up();
+  return status_;
+}
+
+// The handheld runs only when there is something new for it to see: on the
+// same lines at the same tick it would only wait on.
+void SimulatedHandheld::catch_up() {
+  if (fiber_.finished()) return;
+  const auto tick = static_cast<std::uint32_t>(clock_.now() / FakeClock::STEPS_PER_TICK);
+  if (pc_lines_ == seen_pc_lines_ && tick == seen_tick_) return;
+  const FolderWhile folder(directory_);
+  const StreamsWhile streams(out_.file, err_.file);
+  fiber_.resume();
+}
+
+void SimulatedHandheld::give_turn() {
+  seen_pc_lines_ = pc_lines_;
+  seen_tick_ = now();
+  fiber_.yield();
+  if (stopping_) throw sim::Stopped{};
+}
+
+std::uint32_t SimulatedHandheld::now() { return static_cast<std::uint32_t>(clock_.now() / FakeClock::STEPS_PER_TICK); }
+
+void SimulatedHandheld::idle(unsigned) { give_turn(); }
+
+void SimulatedHandheld::sleep_until(std::uint32_t deadline) {
+  while (static_cast<std::int32_t>(deadline - now()) > 0) give_turn();
+}
+
+std::string SimulatedHandheld::output() { return out_.read(); }
+std::string SimulatedHandheld::errors() { return err_.read(); }
+
+// The stream starts again at its beginning, in the buffer it has: text
+// taken costs no memory from then on.
+std::string SimulatedHandheld::take_output() {
+  std::string text = out_.read();
+  std::fseek(out_.file, 0, SEEK_SET);
+  std::fflush(out_.file);
+  return text;
+}
+
+void SimulatedHandheld::stop() {
+  if (fiber_.started() && !fiber_.finished()) {
+    stopping_ = true;
+    const FolderWhile folder(directory_);
+    const StreamsWhile streams(out_.file, err_.file);
+    fiber_.resume();
+  }
+}
+
+}  // namespace test_support
