@@ -16,24 +16,26 @@
 namespace test_support {
 namespace {
 
-// The current folder for as long as it lives, the previous one after.
+int open_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + folder);
+  return fd;
+}
+
+// The handheld's folder current for as long as it lives, the caller's after.
 class FolderWhile {
  public:
-  explicit FolderWhile(const std::string& folder) {
-    if (folder.empty()) return;
-    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (previous_ < 0 || ::chdir(folder.c_str()) != 0) throw std::runtime_error("cannot enter " + folder);
+  FolderWhile(int folder, int caller) : caller_(caller) {
+    if (folder >= 0 && ::fchdir(folder) != 0) throw std::runtime_error("cannot enter the handheld's folder");
   }
   ~FolderWhile() {
-    if (previous_ < 0) return;
-    static_cast<void>(::fchdir(previous_));
-    ::close(previous_);
+    if (caller_ >= 0) static_cast<void>(::fchdir(caller_));
   }
   FolderWhile(const FolderWhile&) = delete;
   FolderWhile& operator=(const FolderWhile&) = delete;
 
  private:
-  int previous_ = -1;
+  int caller_;
 };
 
 // The process's standard streams replaced by the handheld's own while it runs.
@@ -85,6 +87,10 @@ SimulatedHandheld::SimulatedHandheld(FakeClock& clock, std::vector<std::string> 
       fiber_([this] { run(); }),
       pc_lines_(port::CABLE_PC_IDLE),
       status_(port::CABLE_STATUS_IDLE) {
+  if (!directory_.empty()) {
+    folder_ = open_folder(directory_);
+    caller_folder_ = open_folder(".");
+  }
   out_.open();
   err_.open();
 }
@@ -93,6 +99,8 @@ SimulatedHandheld::~SimulatedHandheld() {
   stop();
   out_.close();
   err_.close();
+  if (folder_ >= 0) ::close(folder_);
+  if (caller_folder_ >= 0) ::close(caller_folder_);
 }
 
 // corvantix-sim's run, with the fake line for the cable and the fake clock
@@ -147,7 +155,7 @@ void SimulatedHandheld::catch_up() {
   if (fiber_.finished()) return;
   const auto tick = static_cast<std::uint32_t>(clock_.now() / FakeClock::STEPS_PER_TICK);
   if (pc_lines_ == seen_pc_lines_ && tick == seen_tick_) return;
-  const FolderWhile folder(directory_);
+  const FolderWhile folder(folder_, caller_folder_);
   const StreamsWhile streams(out_.file, err_.file);
   fiber_.resume();
 }
@@ -182,7 +190,7 @@ std::string SimulatedHandheld::take_output() {
 void SimulatedHandheld::stop() {
   if (fiber_.started() && !fiber_.finished()) {
     stopping_ = true;
-    const FolderWhile folder(directory_);
+    const FolderWhile folder(folder_, caller_folder_);
     const StreamsWhile streams(out_.file, err_.file);
     fiber_.resume();
   }

@@ -21,7 +21,8 @@ namespace test_support {
 // can see), so a run interleaves the same way every time. It takes
 // corvantix-sim's command line without the cable ("serve FOLDER ...",
 // "request ..."); a requester works in directory, where its local files are.
-// Its standard output and error are collected apart from the test's.
+// The caller's current folder must stay the one it had when the handheld was
+// made. Its standard output and error are collected apart from the test's.
 class SimulatedHandheld : public port::Port, private sim::Wire, private sim::Ticks {
  public:
   // input: the requester's lines when the command line gives none.
@@ -70,6 +71,8 @@ class SimulatedHandheld : public port::Port, private sim::Wire, private sim::Tic
   FakeClock& clock_;
   std::vector<std::string> arguments_;
   std::string directory_;
+  int folder_ = -1;         // directory_, open
+  int caller_folder_ = -1;  // the caller's folder, open
   std::istream* input_;
   std::istringstream no_input_;
   Fiber fiber_;
