@@ -88,12 +88,13 @@ dos::Key TestKeys::read_key() {
 void TestKeys::read_line(char* buffer, int) { buffer[0] = '\0'; }
 
 QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
-               long file_size_limit) {
+               long file_size_limit, std::string* output) {
   QxEnded ended{-1, {}};
+  std::string* sink = output != nullptr ? output : &ended.output;
   dos::set_clock(&clock);
   port::set_port(&port);
   dos::set_keyboard(&keys);
-  dos::console_capture(&ended.output);
+  dos::console_capture(sink);
   qx::set_program_end([](int code) { throw ProgramEnded{code}; });
   start_afresh(arguments);
   try {
@@ -107,6 +108,7 @@ QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, Fake
   dos::set_keyboard(nullptr);
   port::set_port(nullptr);
   dos::set_clock(nullptr);
+  if (output != nullptr) ended.output = *output;
   return ended;
 }
 

@@ -39,8 +39,10 @@ struct QxEnded {
 
 // Runs QX with the arguments (as typed after the program name, in UTF-8) in
 // the current folder. file_size_limit, when not -1, is the most a file may
-// grow to while it runs (a full disk), with SIGXFSZ ignored.
+// grow to while it runs (a full disk), with SIGXFSZ ignored. output, when
+// given, collects the output while it runs, for a test that looks at it (or
+// empties it) on the way; the result then holds what is left in it.
 QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
-               long file_size_limit = -1);
+               long file_size_limit = -1, std::string* output = nullptr);
 
 }  // namespace test_support
