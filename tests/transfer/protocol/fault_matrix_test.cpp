@@ -76,6 +76,8 @@ int first_data_block(Operation operation) {
   return operation == Operation::fetch ? 5 : 3;
 }
 
+std::string file_data() { return pattern_bytes(FILE_SIZE, 7); }
+
 std::vector<std::string> fault_options(const FaultCase& c) {
   return {"--fault", c.kind + ",block=" + std::to_string(first_data_block(c.operation)) + ",dir=" + c.direction +
                          ",phase=" + c.phase,
@@ -88,7 +90,7 @@ struct Ended {
 };
 
 Ended run_case(const FaultCase& c, InProcess& run) {
-  const std::string data = pattern_bytes(FILE_SIZE, 7);
+  const std::string data = file_data();
   const std::string bs = "bs=" + std::to_string(BLOCK_SIZE);
   std::vector<std::string> options = fault_options(c);
   std::string other_end;
@@ -140,12 +142,13 @@ std::string batch_output(const FaultCase& c) {
   return "";
 }
 
+bool data_goes_to_pc(Operation operation) {
+  return operation == Operation::fetch || operation == Operation::server_store;
+}
+
 // Whether the disturbed block is the final status, which goes against the
 // data: the receiver of the data then holds all of it.
-bool in_final_status(const FaultCase& c) {
-  const bool data_to_pc = c.operation == Operation::fetch || c.operation == Operation::server_store;
-  return (c.direction == "send") != data_to_pc;
-}
+bool in_final_status(const FaultCase& c) { return (c.direction == "send") != data_goes_to_pc(c.operation); }
 
 const std::string STRAY_REQUEST = waiting() + failed("Communications error") + "\r\n";
 
@@ -187,8 +190,7 @@ std::string server_output(const FaultCase& c) {
 // keeps nothing it did not store completely.
 std::string expected_file(const FaultCase& c, const std::string& data) {
   if (c.expected == Outcome::completed || in_final_status(c)) return data;
-  const bool data_to_pc = c.operation == Operation::fetch || c.operation == Operation::server_store;
-  return data_to_pc ? "" : "(none)";
+  return data_goes_to_pc(c.operation) ? "" : "(none)";
 }
 
 class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
@@ -197,7 +199,8 @@ TEST_P(FaultMatrix, EndsAsExpected) {
   const FaultCase& c = GetParam();
   InProcess run;
   const Ended result = run_case(c, run);
-  const std::string data = pattern_bytes(FILE_SIZE, 7);
+  EXPECT_NE(run.simulator->errors().find("corvantix-sim: fault " + c.kind), std::string::npos)
+      << "the fault did not fire: " << run.simulator->errors();
   const bool server = c.operation == Operation::server_store || c.operation == Operation::server_fetch;
   std::string output = result.qx.output;
   if (c.operation == Operation::server_store && c.expected == Outcome::comms_failure) {
@@ -206,7 +209,7 @@ TEST_P(FaultMatrix, EndsAsExpected) {
   EXPECT_EQ(output, server ? server_output(c) : batch_output(c)) << outcome_name(c.expected);
   // Server mode ends with exit code 0 whatever it served.
   EXPECT_EQ(result.qx.exit_code, server || c.expected == Outcome::completed ? 0 : 2);
-  EXPECT_EQ(result.file_at_other_end, expected_file(c, data));
+  EXPECT_EQ(result.file_at_other_end, expected_file(c, file_data()));
 }
 
 // What each fault comes to. The link's retries cure a stall, a wrong sync
