@@ -1,5 +1,8 @@
 #include "tests/support/fiber.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -17,8 +20,17 @@
 
 namespace test_support {
 
-Fiber::Fiber(std::function<void()> body, std::size_t stack_bytes)
-    : body_(std::move(body)), stack_(new char[stack_bytes]), stack_bytes_(stack_bytes) {}
+Fiber::Fiber(std::function<void()> body, std::size_t stack_bytes) : body_(std::move(body)), stack_bytes_(stack_bytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  mapping_bytes_ = page + stack_bytes;
+  void* mapping = ::mmap(nullptr, mapping_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::runtime_error("no memory for a fiber's stack");
+  mapping_ = static_cast<char*>(mapping);
+  if (::mprotect(mapping_, page, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+  stack_ = mapping_ + page;
+}
+
+Fiber::~Fiber() { ::munmap(mapping_, mapping_bytes_); }
 
 // makecontext passes int arguments only: the fiber's address in two halves.
 void Fiber::entry(unsigned high, unsigned low) {
@@ -44,7 +56,7 @@ void Fiber::resume() {
   if (!started_) {
     started_ = true;
     if (getcontext(&own_) != 0) throw std::runtime_error("getcontext failed");
-    own_.uc_stack.ss_sp = stack_.get();
+    own_.uc_stack.ss_sp = stack_;
     own_.uc_stack.ss_size = stack_bytes_;
     own_.uc_link = nullptr;
     const auto address = reinterpret_cast<std::uintptr_t>(this);
@@ -52,7 +64,7 @@ void Fiber::resume() {
                 static_cast<unsigned>(address & 0xFFFFFFFFu));
   }
 #if defined(QX_FIBER_ANNOTATE)
-  __sanitizer_start_switch_fiber(&caller_fake_stack_, stack_.get(), stack_bytes_);
+  __sanitizer_start_switch_fiber(&caller_fake_stack_, stack_, stack_bytes_);
 #endif
   if (swapcontext(&caller_, &own_) != 0) throw std::runtime_error("swapcontext failed");
 #if defined(QX_FIBER_ANNOTATE)

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <memory>
 
 // A second line of execution in the same thread with a stack of its own:
 // resume() runs it until it yields or ends, yield() (called inside it)
@@ -14,11 +13,13 @@ namespace test_support {
 
 class Fiber {
  public:
-  explicit Fiber(std::function<void()> body, std::size_t stack_bytes = 1 << 20);
+  // The stack ends in a page that may not be touched: a body that needs more
+  // stops the process at once instead of writing over what lies below.
+  explicit Fiber(std::function<void()> body, std::size_t stack_bytes = 128 << 10);
   Fiber(const Fiber&) = delete;
   Fiber& operator=(const Fiber&) = delete;
   // The body must have ended: an exception it let out is rethrown by resume().
-  ~Fiber() = default;
+  ~Fiber();
 
   void resume();
   void yield();
@@ -31,7 +32,9 @@ class Fiber {
   void leave(bool for_good);
 
   std::function<void()> body_;
-  std::unique_ptr<char[]> stack_;
+  char* mapping_ = nullptr;  // the guard page, then the stack
+  std::size_t mapping_bytes_ = 0;
+  char* stack_ = nullptr;
   std::size_t stack_bytes_;
   ucontext_t own_{};
   ucontext_t caller_{};
