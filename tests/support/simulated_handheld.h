@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <istream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
