@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "transfer_session.h"
+#include "tests/transfer/protocol/transfer_session.h"
 
 namespace qxtest {
 namespace {

@@ -12,7 +12,7 @@
 #include "tests/support/handheld_messages.h"
 #include "tests/support/qx_run.h"
 #include "tests/support/scratch_dir.h"
-#include "transfer_session.h"
+#include "tests/transfer/protocol/transfer_session.h"
 
 namespace {
 
