@@ -1,6 +1,4 @@
 #pragma once
-#include <ucontext.h>
-
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -8,9 +6,10 @@
 
 #include "platform/dos/clock.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fiber.h"
 
 // Both ends of a link in one process, on one thread and one fake clock. Each
-// end runs on a stack of its own until it waits (an idle round of a wait, or
+// end runs on a fiber of its own until it waits (an idle round of a wait, or
 // a sleep); then the other end has its turn. Time moves only when neither
 // end can go on, to the moment the first of them wakes; an idle round is a
 // wait of one step of the fake clock. So a run takes the same steps every
@@ -50,20 +49,16 @@ class TurnTakingClock {
   };
 
   struct Side {
-    const End* body = nullptr;
-    ucontext_t context{};
-    std::unique_ptr<char[]> stack;
+    std::unique_ptr<test_support::Fiber> fiber;
     std::uint64_t wake_at = 0;
     bool ended = false;
     std::uint64_t ended_at = 0;
     std::exception_ptr failure;
-    void* sanitizer_stack = nullptr;  // AddressSanitizer's own for this stack
   };
 
-  // Gives end index a fresh stack on which it enters its body.
+  // Gives end index a fresh fiber on which it enters its body.
   void prepare(int index, const End& body);
-  static void enter(int index);
-  // On the stack of end index: waits until step wake_at, while the other
+  // On the fiber of end index: waits until step wake_at, while the other
   // end has its turns.
   void wait(int index, std::uint64_t wake_at);
   // The end that has the next turn: the one that wakes first, on a tie the
@@ -73,11 +68,6 @@ class TurnTakingClock {
 
   test_support::FakeClock time_;
   Side sides_[2];
-  ucontext_t scheduler_{};
-  // The stack that runs the turns, as AddressSanitizer must be told of it.
-  const void* scheduler_stack_ = nullptr;
-  std::size_t scheduler_stack_size_ = 0;
-  void* scheduler_sanitizer_stack_ = nullptr;
 };
 
 }  // namespace simtest

@@ -1,7 +1,7 @@
 #include "tests/support/cable_end.h"
 
 #include "platform/port/port.h"
-#include "tests/support/esc_when.h"
+#include "tests/support/test_keys.h"
 #include "transfer/link/exchange.h"
 
 namespace test_support {
@@ -27,7 +27,7 @@ int run_at_cable_end(const std::string& cable, port::CableEnd end, std::chrono::
                      const std::function<void()>& part) {
   port::CablePort line(cable, end);
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  EscWhen bound([deadline] { return std::chrono::steady_clock::now() >= deadline; });
+  TestKeys bound("", [deadline] { return std::chrono::steady_clock::now() >= deadline; });
   const InForce in_force(line, bound);
   return qx::set_fail_point(part);
 }

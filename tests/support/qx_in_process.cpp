@@ -9,6 +9,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/console.h"
 #include "platform/dos/cp437.h"
+#include "tests/support/program_end.h"
 #include "transfer/front/command_line.h"
 #include "transfer/front/console_output.h"
 #include "transfer/front/messages.h"
@@ -17,10 +18,6 @@
 
 namespace test_support {
 namespace {
-
-struct ProgramEnded {
-  int code;
-};
 
 // QX's state as a fresh start has it.
 void start_afresh(const std::vector<std::string>& arguments) {
@@ -69,24 +66,6 @@ class FileSizeLimit {
 
 }  // namespace
 
-bool TestKeys::key_waiting() {
-  if (esc_given_ || !esc_when_ || !esc_when_()) return false;
-  esc_due_ = true;
-  return true;
-}
-
-dos::Key TestKeys::read_key() {
-  if (esc_due_) {
-    esc_due_ = false;
-    esc_given_ = true;
-    return {dos::KEY_ESC, false};
-  }
-  if (next_ < answers_.size()) return {static_cast<unsigned char>(answers_[next_++]), false};
-  return {dos::KEY_ESC, false};
-}
-
-void TestKeys::read_line(char* buffer, int) { buffer[0] = '\0'; }
-
 QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
                long file_size_limit, std::string* output) {
   QxEnded ended{-1, {}};
@@ -95,7 +74,7 @@ QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, Fake
   port::set_port(&port);
   dos::set_keyboard(&keys);
   dos::console_capture(sink);
-  qx::set_program_end([](int code) { throw ProgramEnded{code}; });
+  end_runs_by_throwing();
   start_afresh(arguments);
   try {
     const FileSizeLimit limit(file_size_limit);

@@ -1,9 +1,9 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/keyboard.h"
+#include "tests/support/test_keys.h"
 #include "platform/port/port.h"
 #include "tests/support/fake_clock.h"
 
@@ -12,25 +12,6 @@
 // clock: its output collected as bytes, its end (however it ends) its exit
 // code.
 namespace test_support {
-
-// The keys of a run: the answers to QX's questions in order, then the end
-// of input, which reads as Esc; between blocks no key waits until
-// esc_when() holds, then one Esc does (the user giving up).
-class TestKeys : public dos::Keyboard {
- public:
-  explicit TestKeys(std::string answers = "", std::function<bool()> esc_when = {})
-      : answers_(std::move(answers)), esc_when_(std::move(esc_when)) {}
-  dos::Key read_key() override;
-  bool key_waiting() override;
-  void read_line(char* buffer, int max_chars) override;
-
- private:
-  std::string answers_;
-  std::size_t next_ = 0;
-  std::function<bool()> esc_when_;
-  bool esc_due_ = false;
-  bool esc_given_ = false;
-};
 
 struct QxEnded {
   int exit_code;

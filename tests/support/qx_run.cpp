@@ -1,10 +1,9 @@
 #include "tests/support/qx_run.h"
 
-#include "tests/support/fake_link_run.h"
-#include "tests/support/program_end.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/qx_in_process.h"
 #include "tests/support/sandbox.h"
-#include "transfer/front/command_line.h"
-#include "transfer/front/messages.h"
+#include "tests/support/test_keys.h"
 
 namespace test_support {
 
@@ -14,22 +13,12 @@ const std::string& fresh_folder() {
 }
 
 QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer) {
-  end_runs_by_throwing();
-  qx::language = qx::LANG_ENGLISH;
-  QxRun result;
-  {
-    LinkRun run(std::move(blocks), answer);
-    qx::command_tail = tail;
-    qx::exit_code = 0;
-    try {
-      result.exit_code = qx::main_sequence();
-    } catch (const ProgramEnded& end) {
-      result.exit_code = end.code;
-    }
-    result.output = run.output;
-    result.passed = run.handheld.passed();
-  }
-  return result;
+  BlockHandheld handheld(std::move(blocks));
+  FakeClock clock;
+  FakeLine line(clock, handheld);
+  TestKeys keys(std::string(1, answer), [&handheld] { return handheld.finished(); }, true);
+  const QxEnded ended = run_qx({tail}, line, clock, keys);
+  return {ended.exit_code, ended.output, handheld.passed()};
 }
 
 std::vector<Bytes> sent_by_pc(const QxRun& run) {

@@ -15,7 +15,7 @@
 #include "platform/dos/clock.h"
 #include "platform/port/port.h"
 #include "tests/support/block_handheld.h"
-#include "tests/support/esc_when.h"
+#include "tests/support/test_keys.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/link_traffic.h"
@@ -73,7 +73,7 @@ class LinkEnds {
   std::optional<test_support::FakeLine> own_core_;
   std::optional<test_support::SharedCoreLine> shared_core_;
   const std::uint64_t give_up_at_ = clock.now() + GIVE_UP_TICKS * FakeClock::STEPS_PER_TICK;
-  test_support::EscWhen bound_{[this] { return clock.now() >= give_up_at_; }};
+  test_support::TestKeys bound_{"", [this] { return clock.now() >= give_up_at_; }};
 };
 
 struct BlockCase {
