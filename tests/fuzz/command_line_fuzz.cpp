@@ -19,9 +19,10 @@
 #include "platform/dos/console.h"
 #include "platform/dos/fold_upper.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/names.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
-#include "transfer/front/messages.h"
-#include "transfer/front/names.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "platform/dos/dos_view.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "transfer/front/command_line.h"
-#include "transfer/front/messages.h"
-#include "transfer/front/names.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/names.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/messages.h"

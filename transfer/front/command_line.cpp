@@ -1,26 +1,20 @@
 // The command tail: switch groups cut out of it, the rest split into names.
 #include "transfer/front/command_line.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/dos/fold_upper.h"
-#include "platform/dos/terminal.h"
-#include "transfer/front/console_output.h"
-#include "transfer/front/messages.h"
-#include "transfer/front/names.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/names.h"
+#include "transfer/console/program_end.h"
+#include "transfer/console/shared_state.h"
 
 namespace qx {
 
-char pc_name[PC_NAME_SIZE] = {};
-char remote_name[REMOTE_NAME_SIZE] = {};
-std::uint8_t exit_code = 0;
-std::string command_tail;
-
 namespace {
-
-ProgramEnd program_end = nullptr;
 
 bool ends_group(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool separates(char c) { return c == ' ' || c == '\t'; }
@@ -93,14 +87,6 @@ void print_help() {
       "cable:PATH or cable-peer:PATH an end of a virtual cable.\r\n"
       "The manual: man qx\r\n");
   end_program(0);
-}
-
-void set_program_end(ProgramEnd replacement) { program_end = replacement; }
-
-void end_program(int code) {
-  dos::terminal_restore();
-  if (program_end != nullptr) program_end(code);
-  std::exit(code);
 }
 
 }  // namespace qx

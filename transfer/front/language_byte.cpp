@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/dos/dos_view.h"
+#include "transfer/console/messages.h"
 #include "transfer/front/language_byte.h"
-#include "transfer/front/messages.h"
 
 namespace qx {
 namespace {

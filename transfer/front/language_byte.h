@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The default-language byte that the program file carries behind a marker.
@@ -6,5 +7,11 @@ namespace qx {
 
 // The marker's bytes, read from the program's own copy of them.
 std::string language_marker();
+// Reads the language from the program's own default-language byte.
+void load_language();
+// Sets the language and rewrites the byte in "QX.COM" of the current
+// directory; writes MSG_LANG_NOT_HERE, MSG_LANG_PROTECTED or
+// MSG_LANG_INSTALLED.
+void change_language(std::uint8_t new_language);
 
 }  // namespace qx

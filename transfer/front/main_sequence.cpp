@@ -2,9 +2,11 @@
 #include <bit>
 #include <cstring>
 
+#include "transfer/console/messages.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
+#include "transfer/front/language_byte.h"
 #include "transfer/front/menu.h"
-#include "transfer/front/messages.h"
 #include "transfer/protocol/commands.h"
 
 namespace qx {

@@ -8,10 +8,11 @@
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/video.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/names.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
-#include "transfer/front/console_output.h"
-#include "transfer/front/messages.h"
-#include "transfer/front/names.h"
 #include "transfer/protocol/commands.h"
 
 namespace qx {

@@ -1,7 +1,7 @@
 // The shared link state and the frame around every link operation.
 #include "platform/dos/dos_files.h"
-#include "transfer/front/console_output.h"
-#include "transfer/front/messages.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/messages.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
 

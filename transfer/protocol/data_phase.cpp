@@ -4,7 +4,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_find.h"
-#include "transfer/front/progress.h"
+#include "transfer/console/progress.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/received_file.h"
 

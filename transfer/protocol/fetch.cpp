@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "transfer/front/command_line.h"
-#include "transfer/front/console_output.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"

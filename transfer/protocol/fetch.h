@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/front/names.h"
+#include "transfer/console/names.h"
 
 // Fetching files from the handheld: the handheld expands the pattern into a
 // name list, then each listed file comes with one fetch exchange.

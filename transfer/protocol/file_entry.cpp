@@ -1,6 +1,6 @@
 #include "transfer/protocol/file_entry.h"
 
-#include "transfer/front/console_output.h"
+#include "transfer/console/console_output.h"
 #include "transfer/link/exchange.h"
 
 namespace qx {

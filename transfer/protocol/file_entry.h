@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "transfer/front/messages.h"
+#include "transfer/console/messages.h"
 
 // The entry around one file's transfer: the connection, the fail point and
 // the report that completes the file's line.

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "transfer/front/command_line.h"
-#include "transfer/front/console_output.h"
-#include "transfer/front/names.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/names.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "transfer/front/names.h"
+#include "transfer/console/names.h"
 #include "transfer/protocol/messages.h"
 
 // The handheld's names that match a pattern: the list exchange, which the

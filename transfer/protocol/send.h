@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/front/names.h"
+#include "transfer/console/names.h"
 
 // Sending PC files to the handheld, one store exchange per file.
 namespace qx {

@@ -12,7 +12,7 @@
 #include "platform/dos/dos_view.h"
 #include "platform/dos/view_root.h"
 #include "platform/port/port.h"
-#include "transfer/front/command_line.h"
+#include "transfer/console/program_end.h"
 
 namespace qx {
 namespace {

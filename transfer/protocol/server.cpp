@@ -2,7 +2,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_find.h"
-#include "transfer/front/console_output.h"
+#include "transfer/console/console_output.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/keyboard.h"
-#include "transfer/front/command_line.h"
-#include "transfer/front/console_output.h"
-#include "transfer/front/messages.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/shared_state.h"
 
 namespace {
 

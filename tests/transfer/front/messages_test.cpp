@@ -5,7 +5,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/cp437.h"
-#include "transfer/front/messages.h"
+#include "transfer/console/messages.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/console.h"
-#include "transfer/front/console_output.h"
-#include "transfer/front/messages.h"
-#include "transfer/front/progress.h"
+#include "transfer/console/console_output.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/progress.h"
 
 namespace {
 

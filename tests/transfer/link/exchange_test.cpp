@@ -10,7 +10,7 @@
 #include "platform/dos/dos_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_peer.h"
-#include "transfer/front/messages.h"
+#include "transfer/console/messages.h"
 #include "transfer/link/link_call.h"
 
 namespace {

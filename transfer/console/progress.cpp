@@ -1,4 +1,4 @@
-#include "transfer/front/progress.h"
+#include "transfer/console/progress.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "transfer/front/messages.h"
+#include "transfer/console/messages.h"
 
 // The display pieces and small dialogues that every operation uses.
 namespace qx {

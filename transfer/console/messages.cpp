@@ -1,12 +1,12 @@
 // The catalogue: four tables, each with one list of texts per language in
 // the order English, French, German. Texts are code page 437 (accented
 // letters as octal escapes) with their own CR LF line ends.
-#include "transfer/front/messages.h"
+#include "transfer/console/messages.h"
 
 #include <cstddef>
 #include <span>
 
-#include "transfer/front/console_output.h"
+#include "transfer/console/console_output.h"
 
 namespace qx {
 

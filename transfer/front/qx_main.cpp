@@ -6,8 +6,12 @@
 #include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "platform/dos/terminal.h"
+#include "transfer/console/messages.h"
+#include "transfer/console/program_end.h"
+#include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
-#include "transfer/front/messages.h"
+#include "transfer/front/language_byte.h"
+#include "transfer/front/main_sequence.h"
 
 int main(int argc, char** argv) {
   dos::open_closed_standard_descriptors();

@@ -2,7 +2,7 @@
 // as DOS derives the target of a copy.
 #include <string>
 
-#include "transfer/front/names.h"
+#include "transfer/console/names.h"
 
 namespace qx {
 

@@ -56,10 +56,4 @@ const char* message_text(MessageId id);
 // Writes that text to standard output; no text writes nothing.
 void print_message(MessageId id);
 
-// Reads the language from the program's own default-language byte.
-void load_language();
-// Sets the language and rewrites the byte in "QX.COM" of the current
-// directory; writes message 17, 18 or 19.
-void change_language(std::uint8_t new_language);
-
 }  // namespace qx

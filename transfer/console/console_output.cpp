@@ -1,6 +1,6 @@
 // The display pieces: everything goes to standard output through the
 // console, in code page 437.
-#include "transfer/front/console_output.h"
+#include "transfer/console/console_output.h"
 
 #include <cstring>
 #include <string>
@@ -8,8 +8,9 @@
 #include "platform/dos/console.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
-#include "transfer/front/command_line.h"
-#include "transfer/front/progress.h"
+#include "transfer/console/program_end.h"
+#include "transfer/console/progress.h"
+#include "transfer/console/shared_state.h"
 
 namespace qx {
 

@@ -1,12 +1,11 @@
 // Preparing PC and handheld names, and the walk over the PC files that match.
-#include "transfer/front/names.h"
+#include "transfer/console/names.h"
 
 #include <cstring>
 #include <string>
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/fold_upper.h"
-#include "transfer/front/command_line.h"
 
 namespace qx {
 

@@ -1,0 +1,22 @@
+#include "transfer/console/program_end.h"
+
+#include <cstdlib>
+
+#include "platform/dos/terminal.h"
+
+namespace qx {
+namespace {
+
+ProgramEnd program_end = nullptr;
+
+}  // namespace
+
+void set_program_end(ProgramEnd replacement) { program_end = replacement; }
+
+void end_program(int code) {
+  dos::terminal_restore();
+  if (program_end != nullptr) program_end(code);
+  std::exit(code);
+}
+
+}  // namespace qx
