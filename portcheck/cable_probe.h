@@ -1,7 +1,8 @@
 #pragma once
-#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/port/cable_file.h"
 #include "portcheck/line_probe.h"
 
 // Watches both bytes of a virtual cable file without writing either: the
@@ -11,16 +12,12 @@ namespace portcheck {
 class CableProbe : public LineProbe {
  public:
   explicit CableProbe(std::string path);
-  ~CableProbe() override;
-  CableProbe(const CableProbe&) = delete;
-  CableProbe& operator=(const CableProbe&) = delete;
 
   std::optional<LinkLines> read_lines() override;
 
  private:
-  bool map_file();
   std::string path_;
-  std::uint8_t* bytes_ = nullptr;  // mapped for reading only
+  std::unique_ptr<port::CableFile> watched_;
 };
 
 }  // namespace portcheck

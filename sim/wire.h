@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/port/cable_file.h"
 
 // The handheld's end of the link: it reads the PC's data register (D0 the
 // PC's data, D1 the PC's clock) and writes its own status lines (Select its
@@ -37,15 +40,13 @@ class CableWire : public Wire {
 class CableEnd final : public CableWire {
  public:
   explicit CableEnd(bool pc_end = false) : CableWire(nullptr, pc_end) {}
-  CableEnd(const CableEnd&) = delete;
-  CableEnd& operator=(const CableEnd&) = delete;
   ~CableEnd() override;
 
   // Returns an empty string on success, else why the cable cannot be used.
   std::string open(const std::string& path);
 
  private:
-  int fd_ = -1;  // kept open: it holds the lock
+  std::unique_ptr<port::CableFile> file_;
 };
 
 }  // namespace sim

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // The virtual cable: a regular file of exactly 2 bytes, mapped shared by both
@@ -20,5 +21,14 @@ constexpr std::uint8_t STATUS_PAPER_END = 0x20;  // the handheld's clock
 
 constexpr std::uint8_t CABLE_PC_IDLE = CABLE_PC_CLOCK;
 constexpr std::uint8_t CABLE_STATUS_IDLE = STATUS_PAPER_END;
+
+// The byte at offset of the two bytes, as the other end last stored it.
+inline std::uint8_t load_cable_byte(const std::uint8_t* bytes, std::uint32_t offset) {
+  // A load writes nothing: the bytes may be mapped for reading only.
+  return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(bytes[offset])).load(std::memory_order_acquire);
+}
+inline void store_cable_byte(std::uint8_t* bytes, std::uint32_t offset, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(bytes[offset]).store(value, std::memory_order_release);
+}
 
 }  // namespace port
