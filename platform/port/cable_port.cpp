@@ -29,7 +29,8 @@ std::string refusal(const std::string& path, CableEnd end, const CableFailure& f
     case Step::FORM: {
       const std::string what =
           failure.regular ? "it holds " + std::to_string(failure.size) + " bytes" : std::string("not a regular file");
-      why = "not a cable file (" + what + ", a cable file holds exactly 2 bytes); remove it or name another file in QX_PORT";
+      why = "not a cable file (" + what +
+            ", a cable file holds exactly 2 bytes); remove it or name another file in QX_PORT";
       break;
     }
     case Step::IN_USE:
