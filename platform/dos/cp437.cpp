@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/dos/utf8.h"
+
 namespace dos {
 namespace {
 
@@ -29,53 +31,9 @@ constexpr std::array<char32_t, 128> UPPER_HALF = {
 
 constexpr char NO_FORM = '_';
 
-void append_utf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
+}  // namespace
 
-// Decodes one well-formed UTF-8 sequence at text[at]; returns its length, or
-// 0 when the bytes there are not one (overlong forms and surrogates included).
-std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    minimum = 0x80;
-    code = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    minimum = 0x800;
-    code = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    minimum = 0x10000;
-    code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
+char32_t code_point_of(unsigned char byte) { return byte < 0x80 ? char32_t{byte} : UPPER_HALF[byte - 0x80]; }
 
 char cp437_of(char32_t code) {
   if (code < 0x80) return static_cast<char>(code);
@@ -85,14 +43,11 @@ char cp437_of(char32_t code) {
   return NO_FORM;
 }
 
-}  // namespace
-
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
   for (const char ch : cp437) {
-    const auto byte = static_cast<unsigned char>(ch);
-    append_utf8(out, byte < 0x80 ? char32_t{byte} : UPPER_HALF[byte - 0x80]);
+    append_utf8(out, code_point_of(static_cast<unsigned char>(ch)));
   }
   return out;
 }

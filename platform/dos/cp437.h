@@ -6,6 +6,11 @@
 // line and Linux file names speak UTF-8.
 namespace dos {
 
+// The Unicode character that byte shows in code page 437.
+char32_t code_point_of(unsigned char byte);
+// The code-page-437 byte of code, or '_' when it has no form there.
+char cp437_of(char32_t code);
+
 std::string cp437_to_utf8(std::string_view cp437);
 
 // A character with no code-page-437 form becomes '_' (never a wildcard).

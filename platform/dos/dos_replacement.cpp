@@ -13,6 +13,7 @@
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_view.h"
+#include "platform/dos/utf8.h"
 
 namespace dos {
 namespace {
@@ -35,7 +36,7 @@ std::string temporary_template(const std::string& target) {
   const std::size_t room = NAME_MAX - TEMPORARY_PREFIX.size() - RANDOM_PART.size();
   if (name.size() > room) {
     std::size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && is_utf8_continuation(static_cast<unsigned char>(name[cut]))) --cut;
     name.resize(cut);
   }
   return target.substr(0, slash + 1) + std::string(TEMPORARY_PREFIX) + name + std::string(RANDOM_PART);

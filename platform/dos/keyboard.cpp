@@ -15,6 +15,7 @@
 #include "platform/dos/cp437.h"
 #include "platform/dos/key_sequences.h"
 #include "platform/dos/terminal_modes.h"
+#include "platform/dos/utf8.h"
 
 namespace dos {
 namespace {
@@ -95,13 +96,13 @@ Key StdinKeyboard::finish_escape() {
 }
 
 unsigned char StdinKeyboard::finish_utf8(unsigned char lead) {
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const std::size_t length = utf8_sequence_length(lead);
   std::string bytes(1, static_cast<char>(lead));
   unsigned char byte;
   while (bytes.size() < length) {
     if (pending_.empty() && !fill(SEQUENCE_WAIT_MS)) break;
     byte = pending_.front();
-    if ((byte & 0xC0) != 0x80) break;  // not a continuation: the next key
+    if (!is_utf8_continuation(byte)) break;  // the next key
     pending_.pop_front();
     bytes += static_cast<char>(byte);
   }

@@ -1,6 +1,7 @@
 #include "platform/kit/child_output.h"
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/utf8.h"
 
 namespace kit {
 namespace {
@@ -15,12 +16,8 @@ std::size_t unfinished_tail(std::string_view text) {
   const std::size_t size = text.size();
   for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
     const auto byte = static_cast<unsigned char>(text[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // continuation byte: look further back
-    std::size_t needed = 1;
-    if ((byte & 0xE0) == 0xC0) needed = 2;
-    else if ((byte & 0xF0) == 0xE0) needed = 3;
-    else if ((byte & 0xF8) == 0xF0) needed = 4;
-    return needed > back ? back : 0;
+    if (dos::is_utf8_continuation(byte)) continue;  // look further back for the lead
+    return dos::utf8_sequence_length(byte) > back ? back : 0;
   }
   return 0;
 }

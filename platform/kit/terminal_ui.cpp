@@ -70,38 +70,6 @@ Terminal& terminal() {
 volatile std::sig_atomic_t terminal_active = 0;
 volatile std::sig_atomic_t resize_pending = 0;
 
-wchar_t decode_utf8(const std::string& utf8) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  if (utf8.empty()) return L'?';
-  if (byte(0) < 0x80) return byte(0);
-  if (utf8.size() == 2) return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
-  if (utf8.size() == 3) {
-    return static_cast<wchar_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
-  }
-  return L'?';
-}
-
-std::string encode_utf8(wchar_t ch) {
-  const auto code = static_cast<unsigned long>(ch);
-  std::string utf8;
-  if (code < 0x80) {
-    utf8 += static_cast<char>(code);
-  } else if (code < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (code >> 6));
-    utf8 += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (code >> 12));
-    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (code >> 18));
-    utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return utf8;
-}
-
 void build_glyphs(Terminal& t) {
   for (int code = 0; code < 256; ++code) {
     if (code < 32) {
@@ -109,7 +77,7 @@ void build_glyphs(Terminal& t) {
     } else if (code == 0x7F) {
       t.glyphs[code] = GLYPH_HOUSE;
     } else {
-      t.glyphs[code] = decode_utf8(dos::cp437_to_utf8(std::string(1, static_cast<char>(code))));
+      t.glyphs[code] = static_cast<wchar_t>(dos::code_point_of(static_cast<unsigned char>(code)));
     }
   }
 }
@@ -334,8 +302,7 @@ InputEvent map_character(wint_t ch) {
     default: break;
   }
   if (ch < 32) return InputEvent{KeyKind::Char, static_cast<unsigned char>(ch)};
-  const std::string cp437 = dos::utf8_to_cp437(encode_utf8(static_cast<wchar_t>(ch)));
-  return InputEvent{KeyKind::Char, cp437.empty() ? static_cast<unsigned char>('_') : static_cast<unsigned char>(cp437[0])};
+  return InputEvent{KeyKind::Char, static_cast<unsigned char>(dos::cp437_of(static_cast<char32_t>(ch)))};
 }
 
 // Turns one thing that ncurses read into events; none for what the kit does

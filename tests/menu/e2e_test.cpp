@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/utf8.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
 
@@ -154,8 +155,7 @@ std::string list_row(const std::string& line) {
   std::size_t column = 0;
   std::size_t byte = 0;
   while (byte < line.size() && column < 45) {
-    const auto c = static_cast<unsigned char>(line[byte]);
-    byte += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    byte += dos::utf8_sequence_length(static_cast<unsigned char>(line[byte]));
     ++column;
   }
   return byte < line.size() ? line.substr(byte) : "";
