@@ -7,7 +7,7 @@
 #include "menu/qx_program.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_path.h"
 
 namespace qxmenu {
 namespace {

@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_codes.h"
-#include "platform/dos/dos_entry.h"
-#include "platform/dos/dos_errors.h"
-#include "platform/dos/dos_wildcard.h"
+#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_time.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/short_names.h"
+#include "platform/dos/view_root.h"
 
 namespace dos {
 namespace {
@@ -35,6 +36,10 @@ bool is_root(const std::string& linux_dir) {
   return stat(linux_dir.c_str(), &self) == 0 && stat(join_linux_path(linux_dir, "..").c_str(), &parent) == 0 &&
          self.st_dev == parent.st_dev && self.st_ino == parent.st_ino;
 }
+
+constexpr std::uint64_t LARGEST_SIZE = 0xFFFFFFFFu;
+
+bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
 
 DosEntry named_entry(std::string dos_name, std::string linux_name) {
   DosEntry entry;
@@ -96,6 +101,52 @@ const DosEntry* find_entry(const std::vector<DosEntry>& entries, std::string_vie
     }
   }
   return nullptr;
+}
+
+std::string join_linux_path(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+void describe_entry(const std::string& linux_path, DosEntry& entry) {
+  entry.attribute = 0;
+  entry.size = 0;
+  if (!entry.linux_name.empty() && entry.linux_name[0] == '.' && !is_dot_entry(entry.linux_name)) {
+    entry.attribute |= ATTR_HIDDEN;
+  }
+  struct stat info {};
+  // Behind the fence of server mode a link that leads out of it is not followed.
+  const bool fenced_out = !view_root().empty() && !inside_view_root(linux_path);
+  if (fenced_out || stat(linux_path.c_str(), &info) != 0) {
+    entry.attribute |= ATTR_SYSTEM;
+    const DosTimeDate stamp = pack_dos_time(0);
+    entry.time = stamp.time;
+    entry.date = stamp.date;
+    return;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    entry.attribute |= ATTR_DIRECTORY;
+  } else if (S_ISREG(info.st_mode)) {
+    entry.attribute |= ATTR_ARCHIVE;
+    // The mode bits decide, not access(): root may write anything.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) entry.attribute |= ATTR_READ_ONLY;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    entry.size = static_cast<std::uint32_t>(size > LARGEST_SIZE ? LARGEST_SIZE : size);
+  } else {
+    entry.attribute |= ATTR_SYSTEM;
+  }
+  const DosTimeDate stamp = pack_dos_time(info.st_mtime);
+  entry.time = stamp.time;
+  entry.date = stamp.date;
+}
+
+
+int read_dos_directory(const std::string& linux_dir, std::vector<DosEntry>& entries) {
+  if (const int error = list_dos_names(linux_dir, true, entries); error != 0) return error;
+  for (DosEntry& entry : entries) describe_entry(join_linux_path(linux_dir, entry.linux_name), entry);
+  return 0;
 }
 
 }  // namespace dos

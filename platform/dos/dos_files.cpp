@@ -11,10 +11,9 @@
 #include <string>
 
 #include "platform/dos/dos_codes.h"
-#include "platform/dos/dos_entry.h"
-#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_directory.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
-#include "platform/dos/dos_view.h"
 
 namespace dos {
 namespace {

@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_directory.h"
 
-// Find first / find next with an attribute mask, as DOS searches: read-only
-// and archive files always match; hidden, system and directory entries only
-// when the mask has their bit; "." and ".." only when directories are asked
-// for. Each caller owns its FindData, so searches never disturb each other.
+// Find first / find next with DOS wildcards and an attribute mask, as DOS
+// searches: read-only and archive files always match; hidden, system and
+// directory entries only when the mask has their bit; "." and ".." only when
+// directories are asked for. Each caller owns its FindData, so searches never
+// disturb each other.
 namespace dos {
 
 struct FindData {
@@ -26,6 +27,13 @@ struct FindData {
   std::string pattern;
   std::uint8_t mask = 0;
 };
+
+// DOS wildcard matching of 8.3 names ("*.*" matches every name, "*" alone
+// the names without an extension). Both sides are code page 437; the
+// comparison ignores case through fold_upper.
+bool dos_name_matches(std::string_view pattern, std::string_view dos_name);
+// A "?" or "*" makes a name a pattern.
+bool has_wildcard(std::string_view name);
 
 // 0 and the first entry in found, or DOS_FILE_NOT_FOUND, DOS_PATH_NOT_FOUND,
 // DOS_ACCESS_DENIED, DOS_NO_MORE_FILES.

@@ -9,8 +9,6 @@
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_directory.h"
-#include "platform/dos/dos_entry.h"
-#include "platform/dos/dos_view.h"
 #include "platform/dos/view_root.h"
 
 namespace dos {

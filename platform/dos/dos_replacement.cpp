@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_codes.h"
-#include "platform/dos/dos_errors.h"
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/utf8.h"
 
 namespace dos {

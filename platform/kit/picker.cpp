@@ -10,8 +10,9 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_codes.h"
+#include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_find.h"
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"

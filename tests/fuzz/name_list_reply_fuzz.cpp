@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_path.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/console/messages.h"
 #include "transfer/console/names.h"

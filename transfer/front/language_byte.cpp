@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_path.h"
 #include "transfer/console/messages.h"
 #include "transfer/front/language_byte.h"
 

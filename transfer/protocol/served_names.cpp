@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/dos_view.h"
 #include "platform/dos/view_root.h"
 #include "platform/port/port.h"
 #include "transfer/console/program_end.h"

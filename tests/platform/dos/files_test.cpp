@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos_codes.h"
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_directory.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos_codes.h"
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_path.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

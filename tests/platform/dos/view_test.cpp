@@ -1,4 +1,4 @@
-#include "platform/dos/dos_view.h"
+#include "platform/dos/dos_directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

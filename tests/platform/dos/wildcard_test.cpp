@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos/dos_view.h"
-#include "platform/dos/dos_wildcard.h"
+#include "platform/dos/dos_find.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_view.h"
-#include "tests/support/scratch_dir.h"
+#include "platform/dos/dos_path.h"
 #include "tests/platform/kit/kit_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

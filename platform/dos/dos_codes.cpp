@@ -1,8 +1,6 @@
-#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_codes.h"
 
 #include <cerrno>
-
-#include "platform/dos/dos_codes.h"
 
 namespace dos {
 
