@@ -27,8 +27,7 @@ void erase_every_window() {
   while (kit::Window* window = kit::erase_top_window()) kit::release_window(window);
 }
 
-}  // namespace
-
+// The mask editor of item 3.
 void edit_mask(MenuState& state) {
   const kit::WindowStyle style{true, true, false, 0x07, 0x07, 0x07};
   kit::Window* window = kit::make_window(1, 16, 80, 18, style, "New Directory Mask");
@@ -42,6 +41,8 @@ void edit_mask(MenuState& state) {
   kit::erase_top_window();
   kit::release_window(window);
 }
+
+}  // namespace
 
 int run_main_menu(MenuState& state) {
   bool quit = false;

@@ -11,7 +11,4 @@ constexpr int EXIT_NO_MENU = 1;  // the main menu could not be opened
 // Throws ListingFileError from the receive list.
 int run_main_menu(MenuState& state);
 
-// The mask editor of item 3.
-void edit_mask(MenuState& state);
-
 }  // namespace qxmenu

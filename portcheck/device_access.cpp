@@ -42,6 +42,22 @@ bool group_lists_user(gid_t group, const std::string& user) {
   return false;
 }
 
+std::string group_name(gid_t group) {
+  const struct group* entry = getgrgid(group);
+  return entry != nullptr ? entry->gr_name : std::to_string(group);
+}
+
+enum class Membership {
+  ACTIVE,             // this process has the group
+  LISTED_NOT_ACTIVE,  // the group lists the user, but this login began before
+  NONE,
+};
+
+Membership membership_of_running_user(gid_t group) {
+  if (process_has_group(group)) return Membership::ACTIVE;
+  return group_lists_user(group, user_name(geteuid())) ? Membership::LISTED_NOT_ACTIVE : Membership::NONE;
+}
+
 }  // namespace
 
 DeviceFacts examine_file(const std::string& path) {
@@ -58,16 +74,6 @@ std::string describe_device(const DeviceFacts& facts) {
 std::string user_name(uid_t user) {
   const struct passwd* account = getpwuid(user);
   return account != nullptr ? account->pw_name : std::to_string(user);
-}
-
-std::string group_name(gid_t group) {
-  const struct group* entry = getgrgid(group);
-  return entry != nullptr ? entry->gr_name : std::to_string(group);
-}
-
-Membership membership_of_running_user(gid_t group) {
-  if (process_has_group(group)) return Membership::ACTIVE;
-  return group_lists_user(group, user_name(geteuid())) ? Membership::LISTED_NOT_ACTIVE : Membership::NONE;
 }
 
 std::string permission_remedy(const DeviceFacts& facts, const std::string& path) {

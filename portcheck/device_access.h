@@ -19,14 +19,6 @@ DeviceFacts examine_file(const std::string& path);
 // For instance "character device 99:0, owner root, group lp, mode crw-rw----".
 std::string describe_device(const DeviceFacts& facts);
 std::string user_name(uid_t user);
-std::string group_name(gid_t group);
-
-enum class Membership {
-  ACTIVE,             // this process has the group
-  LISTED_NOT_ACTIVE,  // the group lists the user, but this login began before
-  NONE,
-};
-Membership membership_of_running_user(gid_t group);
 
 // What to do so that the running user may open a file of that group.
 std::string permission_remedy(const DeviceFacts& facts, const std::string& path);

@@ -65,13 +65,13 @@ std::string parse_setting(std::string_view key, std::string_view value, FaultSpe
   return {};
 }
 
-}  // namespace
-
 const char* phase_name(Phase phase) { return PHASE_NAMES[static_cast<int>(phase)].data(); }
 
 const char* direction_name(Direction direction) {
   return direction == Direction::send ? "send" : "receive";
 }
+
+}  // namespace
 
 std::string parse_fault(std::string_view text, FaultSpec& fault_spec) {
   fault_spec = FaultSpec{};

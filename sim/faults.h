@@ -36,8 +36,6 @@ struct FaultSpec {
 // Returns an empty string on success, else what is wrong.
 std::string parse_fault(std::string_view text, FaultSpec& fault_spec);
 std::string describe(const FaultSpec& fault_spec);
-const char* phase_name(Phase phase);
-const char* direction_name(Direction direction);
 
 // What a fault does to one byte of the frame.
 struct ByteFault {

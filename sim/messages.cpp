@@ -9,19 +9,23 @@ std::uint16_t get16(const std::uint8_t* at) {
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
 
-std::uint32_t get32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(get16(at)) | (static_cast<std::uint32_t>(get16(at + 2)) << 16);
-}
-
 void put16(std::uint8_t* at, std::uint16_t value) {
   at[0] = static_cast<std::uint8_t>(value & 0xFF);
   at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+namespace {
+
+std::uint32_t get32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(get16(at)) | (static_cast<std::uint32_t>(get16(at + 2)) << 16);
 }
 
 void put32(std::uint8_t* at, std::uint32_t value) {
   put16(at, static_cast<std::uint16_t>(value & 0xFFFF));
   put16(at + 2, static_cast<std::uint16_t>(value >> 16));
 }
+
+}  // namespace
 
 std::string read_name_field(const std::uint8_t* message, std::size_t length, std::size_t offset) {
   if (length <= offset) return {};

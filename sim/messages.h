@@ -34,9 +34,7 @@ constexpr std::uint16_t BLOCK_LIMIT_MAX = 28672;
 constexpr std::uint16_t NAME_LIST_ERROR_PATH = 0xFFFD;  // count: -3, path not found
 
 std::uint16_t get16(const std::uint8_t* at);
-std::uint32_t get32(const std::uint8_t* at);
 void put16(std::uint8_t* at, std::uint16_t value);
-void put32(std::uint8_t* at, std::uint32_t value);
 
 // The name in the field at offset, read only within the length bytes that
 // arrived and up to its NUL or the end of the field.

@@ -9,6 +9,8 @@ volatile std::sig_atomic_t stop_flag = 0;
 
 void on_stop_signal(int) { stop_flag = 1; }
 
+bool stop_requested() { return stop_flag != 0; }
+
 }  // namespace
 
 void install_stop_handlers() {
@@ -20,8 +22,6 @@ void install_stop_handlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
 }
-
-bool stop_requested() { return stop_flag != 0; }
 
 void throw_if_stopped() {
   if (stop_requested()) throw Stopped{};

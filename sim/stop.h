@@ -8,7 +8,6 @@ namespace sim {
 struct Stopped {};
 
 void install_stop_handlers();
-bool stop_requested();
 void throw_if_stopped();
 
 }  // namespace sim

@@ -4,6 +4,12 @@
 #include <cstring>
 
 namespace dos {
+namespace {
+
+// The project's version, set once in CMake.
+const char* project_version() { return QX_VERSION; }
+
+}  // namespace
 
 StandardOption standard_option(int argc, char** argv) {
   if (argc != 2) return StandardOption::none;
@@ -11,8 +17,6 @@ StandardOption standard_option(int argc, char** argv) {
   if (std::strcmp(argv[1], "--version") == 0) return StandardOption::version;
   return StandardOption::none;
 }
-
-const char* project_version() { return QX_VERSION; }
 
 void print_version(const char* program) { std::printf("%s %s\n", program, project_version()); }
 

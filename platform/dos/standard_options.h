@@ -9,8 +9,6 @@ enum class StandardOption { none, help, version };
 
 StandardOption standard_option(int argc, char** argv);
 
-// The project's version, set once in CMake.
-const char* project_version();
 // "PROGRAM VERSION" and a line end on standard output.
 void print_version(const char* program);
 

@@ -44,7 +44,7 @@ void show_status(MessageId id) {
 
 bool ask_overwrite() {
   print_message(MSG_OVERWRITE);
-  // Message 11: the letter for yes, then the letter for no.
+  // MSG_YES_NO: the letter for yes, then the letter for no.
   const char* text = message_text(MSG_YES_NO);
   std::string_view letters = text != nullptr ? text : "";
   for (;;) {

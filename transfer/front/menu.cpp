@@ -80,21 +80,6 @@ void run_choice(Choice choice) {
   command_tail.clear();
 }
 
-}  // namespace
-
-void run_menu() {
-  print_message(MSG_MENU_HELP);
-  for (;;) {
-    put_highlighted(message_text(MSG_MENU_LINE));
-    hide_cursor();
-    Choice choice = await_choice();
-    restore_cursor();
-    new_line();
-    if (choice == LEAVE || choice == QUIT) return;
-    run_choice(choice);
-  }
-}
-
 void put_highlighted(const char* text) {
   bool key_letter = true;
   for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
@@ -112,5 +97,20 @@ void put_highlighted(const char* text) {
 void hide_cursor() { dos::video_hide_cursor(); }
 
 void restore_cursor() { dos::video_restore_cursor(); }
+
+}  // namespace
+
+void run_menu() {
+  print_message(MSG_MENU_HELP);
+  for (;;) {
+    put_highlighted(message_text(MSG_MENU_LINE));
+    hide_cursor();
+    Choice choice = await_choice();
+    restore_cursor();
+    new_line();
+    if (choice == LEAVE || choice == QUIT) return;
+    run_choice(choice);
+  }
+}
 
 }  // namespace qx

@@ -4,8 +4,5 @@
 namespace qx {
 
 void run_menu();
-void put_highlighted(const char* text);
-void hide_cursor();
-void restore_cursor();
 
 }  // namespace qx

@@ -7,6 +7,15 @@
 #include "transfer/link/link_call.h"
 
 namespace qx {
+namespace {
+
+void poll_escape_key() {
+  if (!dos::take_escape()) return;
+  user_aborted = true;
+  fail(OUTCOME_QUIET);
+}
+
+}  // namespace
 
 std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
   for (;;) {
@@ -35,12 +44,6 @@ void send_block(const std::uint8_t* buffer, std::size_t length) {
 
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity) {
   return exchange(buffer, capacity, DIR_RECEIVE);
-}
-
-void poll_escape_key() {
-  if (!dos::take_escape()) return;
-  user_aborted = true;
-  fail(OUTCOME_QUIET);
 }
 
 }  // namespace qx

@@ -31,7 +31,6 @@ extern bool user_aborted;
 std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction);
 void send_block(const std::uint8_t* buffer, std::size_t length);
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
-void poll_escape_key();
 
 // The failure escape. set_fail_point arms the one fail point and runs the
 // operation: 0 when it returns normally, else the outcome that fail carried

@@ -19,6 +19,8 @@ bool last_byte_received = false;
 int peer_clock(std::uint8_t status) { return (status & PEER_CLOCK) != 0 ? 1 : 0; }
 int peer_data(std::uint8_t status) { return (status & PEER_DATA) != 0 ? 1 : 0; }
 
+std::uint8_t read_peer_lines() { return port::current_port().read_status(); }
+
 // Holds the PC's lines for TURNAROUND_TICKS when it is about to lead after
 // following.
 void turn_around() {
@@ -28,8 +30,6 @@ void turn_around() {
 }  // namespace
 
 void put_lines(int data, int clock) { port::current_port().write_data(static_cast<std::uint8_t>(data + 2 * clock)); }
-
-std::uint8_t read_peer_lines() { return port::current_port().read_status(); }
 
 std::uint8_t await_peer_clock(int level) {
   std::uint8_t status = read_peer_lines();

@@ -13,7 +13,6 @@ constexpr std::uint32_t BACKOFF_TICKS = 9;
 struct LineTimeout {};
 
 void put_lines(int data, int clock);
-std::uint8_t read_peer_lines();
 std::uint8_t await_peer_clock(int level);
 void delay_ticks(std::uint32_t n);
 void line_send_byte(std::uint8_t value);

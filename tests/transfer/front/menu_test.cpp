@@ -117,7 +117,7 @@ TEST(Menu, WrongCountShowsWhenAnOperationNeedsTheArguments) {
 }
 
 // Standard output in a file: the menu line still shows on the terminal,
-// message 22 and the prompts go to the file.
+// MSG_MENU_HELP and the prompts go to the file.
 TEST(Menu, MenuLineStaysOnTheTerminalWhenOutputGoesToAFile) {
   ScratchDir dir;
   const std::string output = dir / "out.txt";
