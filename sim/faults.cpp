@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "sim/failure.h"
+
 namespace sim {
 namespace {
 
@@ -38,31 +40,30 @@ std::string_view next_item(std::string_view& rest) {
   return item;
 }
 
-std::string parse_setting(std::string_view key, std::string_view value, FaultSpec& fault_spec) {
+void parse_setting(std::string_view key, std::string_view value, FaultSpec& fault_spec) {
   if (key == "block") {
-    if (!parse_number(value, fault_spec.block) || fault_spec.block == 0) return "block must be 1 or more";
+    if (!parse_number(value, fault_spec.block) || fault_spec.block == 0) throw Failure("block must be 1 or more");
   } else if (key == "dir") {
     if (value == "send") fault_spec.direction = Direction::send;
     else if (value == "receive") fault_spec.direction = Direction::receive;
-    else return "dir must be send or receive";
+    else throw Failure("dir must be send or receive");
   } else if (key == "phase") {
     for (std::size_t i = 0; i < std::size(PHASE_NAMES); ++i) {
       if (value == PHASE_NAMES[i]) {
         fault_spec.phase = static_cast<Phase>(i);
-        return {};
+        return;
       }
     }
-    return "phase must be sync, length, data, checksum or ack";
+    throw Failure("phase must be sync, length, data, checksum or ack");
   } else if (key == "byte") {
     std::uint32_t index = 0;
-    if (!parse_number(value, index)) return "byte must be a number";
+    if (!parse_number(value, index)) throw Failure("byte must be a number");
     fault_spec.byte = index;
   } else if (key == "ticks") {
-    if (!parse_number(value, fault_spec.stall_ticks)) return "ticks must be a number";
+    if (!parse_number(value, fault_spec.stall_ticks)) throw Failure("ticks must be a number");
   } else {
-    return "unknown setting " + std::string(key);
+    throw Failure("unknown setting " + std::string(key));
   }
-  return {};
 }
 
 const char* phase_name(Phase phase) { return PHASE_NAMES[static_cast<int>(phase)].data(); }
@@ -73,7 +74,7 @@ const char* direction_name(Direction direction) {
 
 }  // namespace
 
-std::string parse_fault(std::string_view text, FaultSpec& fault_spec) {
+void parse_fault(std::string_view text, FaultSpec& fault_spec) {
   fault_spec = FaultSpec{};
   std::string_view rest = text;
   const std::string_view kind = next_item(rest);
@@ -81,25 +82,21 @@ std::string parse_fault(std::string_view text, FaultSpec& fault_spec) {
   for (const KindName& entry : KIND_NAMES) {
     if (entry.name == kind) found = &entry;
   }
-  if (found == nullptr) return "unknown fault " + std::string(kind);
+  if (found == nullptr) throw Failure("unknown fault " + std::string(kind));
   fault_spec.kind = found->kind;
   if (found->phase) fault_spec.phase = *found->phase;
   while (!rest.empty()) {
     const std::string_view item = next_item(rest);
     const auto equals = item.find('=');
-    if (equals == std::string_view::npos) return "expected KEY=VALUE, not " + std::string(item);
-    if (std::string problem = parse_setting(item.substr(0, equals), item.substr(equals + 1), fault_spec);
-        !problem.empty()) {
-      return problem;
-    }
+    if (equals == std::string_view::npos) throw Failure("expected KEY=VALUE, not " + std::string(item));
+    parse_setting(item.substr(0, equals), item.substr(equals + 1), fault_spec);
   }
   if (fault_spec.kind == FaultKind::too_long) {
     // Only a sender announces a length.
-    if (fault_spec.direction == Direction::receive) return "too-long applies to blocks the simulator sends";
+    if (fault_spec.direction == Direction::receive) throw Failure("too-long applies to blocks the simulator sends");
     fault_spec.direction = Direction::send;
     fault_spec.phase = Phase::length;
   }
-  return {};
 }
 
 std::string describe(const FaultSpec& fault_spec) {

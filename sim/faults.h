@@ -32,9 +32,9 @@ struct FaultSpec {
   std::uint32_t stall_ticks = 20;
 };
 
-// Parses "KIND[,block=N][,dir=send|receive][,phase=P][,byte=K][,ticks=T]".
-// Returns an empty string on success, else what is wrong.
-std::string parse_fault(std::string_view text, FaultSpec& fault_spec);
+// Parses "KIND[,block=N][,dir=send|receive][,phase=P][,byte=K][,ticks=T]";
+// throws Failure (failure.h) saying what is wrong.
+void parse_fault(std::string_view text, FaultSpec& fault_spec);
 std::string describe(const FaultSpec& fault_spec);
 
 // What a fault does to one byte of the frame.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "sim/failure.h"
+
 namespace sim {
 namespace {
 
@@ -31,38 +33,38 @@ class Parser {
   Parser(const std::vector<std::string>& arguments, Options& options)
       : arguments_(arguments), options_(options) {}
 
-  std::string run() {
-    if (arguments_.empty()) return "no mode given (serve or request)";
+  void run() {
+    if (arguments_.empty()) throw Failure("no mode given (serve or request)");
     for (index_ = 0; index_ < arguments_.size(); ++index_) {
       const std::string& argument = arguments_[index_];
       if (argument == "--help" || argument == "-h") {
         options_.mode = Mode::help;
-        return {};
+        return;
       }
-      std::string problem = argument.size() > 2 && argument.substr(0, 2) == "--"
-                                ? option(argument)
-                                : positional(argument);
-      if (!problem.empty()) return problem;
+      if (argument.size() > 2 && argument.substr(0, 2) == "--") {
+        option(argument);
+      } else {
+        positional(argument);
+      }
     }
     return check();
   }
 
  private:
-  std::string positional(const std::string& argument) {
+  void positional(const std::string& argument) {
     if (!mode_given_) {
       mode_given_ = true;
       if (argument == "serve") options_.mode = Mode::serve;
       else if (argument == "request") options_.mode = Mode::request;
-      else return "unknown mode " + argument + " (serve or request)";
-      return {};
+      else throw Failure("unknown mode " + argument + " (serve or request)");
+      return;
     }
     if (options_.mode == Mode::serve) {
-      if (!options_.drive.empty()) return "serve takes one folder";
+      if (!options_.drive.empty()) throw Failure("serve takes one folder");
       options_.drive = argument;
     } else {
       options_.requests.push_back(argument);
     }
-    return {};
   }
 
   // The value of an option: after "=" or the next argument.
@@ -79,60 +81,60 @@ class Parser {
     return true;
   }
 
-  std::string option(const std::string& argument) {
+  void option(const std::string& argument) {
     if (argument == "--refuse-store") {
       options_.refuse_store = true;
-      return {};
+      return;
     }
     if (argument == "--once") {
       options_.request_limit = 1;
-      return {};
+      return;
     }
     if (argument == "--pc-end") {
       options_.pc_end = true;
-      return {};
+      return;
     }
     if (argument == "--verbose") {
       options_.verbose = true;
-      return {};
+      return;
     }
     std::string name;
     std::string value;
-    if (!value_of(argument, name, value)) return argument + " needs a value";
+    if (!value_of(argument, name, value)) throw Failure(argument + " needs a value");
     if (name == "--cable") {
       options_.cable = value;
     } else if (name == "--block-size") {
-      if (!parse_number(value, options_.block_size)) return "--block-size takes 0 to 65535";
+      if (!parse_number(value, options_.block_size)) throw Failure("--block-size takes 0 to 65535");
     } else if (name == "--turnaround") {
-      if (!parse_number(value, options_.turnaround_ticks)) return "--turnaround takes a number of ticks";
+      if (!parse_number(value, options_.turnaround_ticks)) throw Failure("--turnaround takes a number of ticks");
     } else if (name == "--give-up") {
-      if (!parse_seconds(value, options_.give_up_seconds)) return "--give-up takes seconds";
+      if (!parse_seconds(value, options_.give_up_seconds)) throw Failure("--give-up takes seconds");
     } else if (name == "--start-delay") {
-      if (!parse_seconds(value, options_.start_delay_seconds)) return "--start-delay takes seconds";
+      if (!parse_seconds(value, options_.start_delay_seconds)) throw Failure("--start-delay takes seconds");
     } else if (name == "--requests") {
       std::uint64_t limit = 0;
-      if (!parse_number(value, limit) || limit == 0) return "--requests takes a number from 1";
+      if (!parse_number(value, limit) || limit == 0) throw Failure("--requests takes a number from 1");
       options_.request_limit = limit;
     } else if (name == "--fault") {
       FaultSpec fault_spec;
-      if (std::string problem = parse_fault(value, fault_spec); !problem.empty()) {
-        return "--fault " + value + ": " + problem;
+      try {
+        parse_fault(value, fault_spec);
+      } catch (const Failure& failure) {
+        throw Failure("--fault " + value + ": " + failure.what());
       }
       options_.faults.push_back(fault_spec);
     } else {
-      return "unknown option " + name;
+      throw Failure("unknown option " + name);
     }
-    return {};
   }
 
-  std::string check() const {
-    if (options_.cable.empty()) return "no cable given (--cable PATH or QX_PORT=cable:PATH)";
+  void check() const {
+    if (options_.cable.empty()) throw Failure("no cable given (--cable PATH or QX_PORT=cable:PATH)");
     if (options_.mode == Mode::serve) {
-      if (options_.drive.empty()) return "serve needs the folder that is the handheld's drive";
+      if (options_.drive.empty()) throw Failure("serve needs the folder that is the handheld's drive");
     } else if (options_.refuse_store || options_.request_limit) {
-      return "--refuse-store, --requests and --once are options of serve";
+      throw Failure("--refuse-store, --requests and --once are options of serve");
     }
-    return {};
   }
 
   const std::vector<std::string>& arguments_;
@@ -143,11 +145,11 @@ class Parser {
 
 }  // namespace
 
-std::string parse_options(const std::vector<std::string>& arguments, const char* qx_port,
+void parse_options(const std::vector<std::string>& arguments, const char* qx_port,
                           Options& options) {
   options = Options{};
   options.cable = cable_from_port(qx_port);
-  return Parser(arguments, options).run();
+  Parser(arguments, options).run();
 }
 
 const char* const HELP_TEXT = R"(Usage: corvantix-sim serve DIR [options]

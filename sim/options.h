@@ -28,10 +28,9 @@ struct Options {
   bool verbose = false;
 };
 
-// Returns an empty string on success, else what is wrong. qx_port is the
-// value of QX_PORT, which gives the cable when --cable does not.
-std::string parse_options(const std::vector<std::string>& arguments, const char* qx_port,
-                          Options& options);
+// Throws Failure (failure.h) saying what is wrong. qx_port is the value of
+// QX_PORT, which gives the cable when --cable does not.
+void parse_options(const std::vector<std::string>& arguments, const char* qx_port, Options& options);
 
 extern const char* const HELP_TEXT;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sim/dos_time.h"
+#include "sim/failure.h"
 #include "sim/file_data.h"
 #include "sim/messages.h"
 #include "sim/posix_files.h"
@@ -17,11 +18,6 @@
 
 namespace sim {
 namespace {
-
-// An exchange that ended in a way the requester cannot go on from.
-struct RequestFailed {
-  std::string reason;
-};
 
 std::string hex(std::uint8_t code) {
   char text[8];
@@ -69,15 +65,15 @@ class Requester {
     send_named(REQ_FETCH, request.name);
     std::uint8_t reply[FILE_REPLY_SIZE] = {};
     const std::size_t got = exchanger_.receive(reply, sizeof reply);
-    if (got == 0) throw RequestFailed{"an empty file reply"};
+    if (got == 0) throw Failure("an empty file reply");
     if (reply[0] == ST_ABSENT) return "absent";
     if (reply[0] == ST_REFUSED) return "refused";
     if (reply[0] != ST_EXISTS) return "answered " + hex(reply[0]);
-    if (got != FILE_REPLY_SIZE) throw RequestFailed{"a file reply of " + std::to_string(got) + " bytes"};
+    if (got != FILE_REPLY_SIZE) throw Failure("a file reply of " + std::to_string(got) + " bytes");
     lower_block_size(get16(reply + 1));
     const FileHeader header = read_header(reply);
     const Received received = receive_file_data(exchanger_, request.file, header, block_size_, false);
-    if (!received.stored) throw RequestFailed{received.problem};
+    if (!received.stored) throw Failure(received.problem);
     return std::to_string(header.size) + " bytes";
   }
 
@@ -85,9 +81,9 @@ class Requester {
     Descriptor fd(open(request.file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      throw RequestFailed{"cannot open " + request.file + ": " + std::strerror(errno)};
+      throw Failure("cannot open " + request.file + ": " + std::strerror(errno));
     }
-    if (info.st_size > 0xFFFFFFFF) throw RequestFailed{request.file + " is 4 GiB or larger"};
+    if (info.st_size > 0xFFFFFFFF) throw Failure(request.file + " is 4 GiB or larger");
     const DosStamp stamp = to_dos_stamp(info.st_mtime);
     const FileHeader header{stamp.time, stamp.date, static_cast<std::uint32_t>(info.st_size)};
 
@@ -100,7 +96,7 @@ class Requester {
 
     std::uint8_t reply[SHORT_MESSAGE_SIZE] = {};
     const std::size_t got = exchanger_.receive(reply, sizeof reply);
-    if (got != SHORT_MESSAGE_SIZE) throw RequestFailed{"a store reply of " + std::to_string(got) + " bytes"};
+    if (got != SHORT_MESSAGE_SIZE) throw Failure("a store reply of " + std::to_string(got) + " bytes");
     const std::uint16_t word = get16(reply + 1);
     lower_block_size(word);
     std::string result;
@@ -112,7 +108,7 @@ class Requester {
       if (!request.overwrite) return "exists, not overwritten";
       result = "exists, overwritten, ";
     } else if (reply[0] != ST_ABSENT) {
-      throw RequestFailed{"the store reply was " + hex(reply[0])};
+      throw Failure("the store reply was " + hex(reply[0]));
     }
     const std::uint8_t status = send_file_data(exchanger_, fd.get(), header.size, block_size_);
     if (status != ST_EXISTS) return result + std::to_string(header.size) + " bytes sent, not stored (" + hex(status) + ")";
@@ -123,7 +119,7 @@ class Requester {
     send_named(REQ_LIST, request.name);
     std::vector<std::uint8_t> block(std::max<std::size_t>(block_size_, 2));
     const std::size_t got = exchanger_.receive(block.data(), block_size_);
-    if (got < 2) throw RequestFailed{"a name list of " + std::to_string(got) + " bytes"};
+    if (got < 2) throw Failure("a name list of " + std::to_string(got) + " bytes");
     const std::uint16_t count = get16(block.data());
     if (count >= 0x8000) {
       return "error " + std::to_string(0x10000 - count);
@@ -138,7 +134,9 @@ class Requester {
       names += " " + std::string(start, end);
       at += static_cast<std::size_t>(end - start) + 1;
     }
-    if (found < count) throw RequestFailed{"the list promised " + std::to_string(count) + " names and held " + std::to_string(found)};
+    if (found < count) {
+      throw Failure("the list promised " + std::to_string(count) + " names and held " + std::to_string(found));
+    }
     return std::to_string(count) + (count == 1 ? " name" : " names") + (count > 0 ? ":" + names : "");
   }
 
@@ -173,8 +171,10 @@ unsigned run_requests(Exchanger& exchanger, const std::vector<std::string>& line
     ++line_number;
     Request request;
     bool skip = false;
-    if (std::string problem = parse_request(line, request, skip); !problem.empty()) {
-      log << "corvantix-sim: request " << line_number << ": " << problem << std::endl;
+    try {
+      parse_request(line, request, skip);
+    } catch (const Failure& failure) {
+      log << "corvantix-sim: request " << line_number << ": " << failure.what() << std::endl;
       ++failures;
       continue;
     }
@@ -185,8 +185,9 @@ unsigned run_requests(Exchanger& exchanger, const std::vector<std::string>& line
     } catch (const ExchangeFailed& failure) {
       outcome = "failed: " + failure.reason;
       ++failures;
-    } catch (const RequestFailed& failure) {
-      outcome = "failed: " + failure.reason;
+    } catch (const Failure& failure) {
+      // An exchange that ended in a way the requester cannot go on from.
+      outcome = "failed: " + std::string(failure.what());
       ++failures;
     }
     out << request_label(request) << ": " << outcome << std::endl;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "sim/failure.h"
 #include "sim/messages.h"
 
 namespace sim {
@@ -59,7 +60,7 @@ class RequestParser {
   RequestParser(std::vector<std::string> words, Request& request)
       : words_(std::move(words)), request_(request) {}
 
-  std::string run() {
+  void run() {
     // bs=N may stand anywhere after the verb.
     for (auto word = words_.begin() + 1; word != words_.end();) {
       if (word->substr(0, 3) != "bs=") {
@@ -67,7 +68,7 @@ class RequestParser {
         continue;
       }
       unsigned value = 0;
-      if (!parse_code(word->substr(3), value) || value > 0xFFFF) return "bs= takes 0 to 65535";
+      if (!parse_code(word->substr(3), value) || value > 0xFFFF) throw Failure("bs= takes 0 to 65535");
       request_.block_size = static_cast<std::uint16_t>(value);
       word = words_.erase(word);
     }
@@ -78,39 +79,39 @@ class RequestParser {
     if (verb == "code") return code();
     if (verb == "quit") {
       request_.kind = Request::Kind::quit;
-      return words_.size() == 1 ? "" : "quit takes nothing more";
+      if (words_.size() != 1) throw Failure("quit takes nothing more");
+      return;
     }
-    return "unknown request " + verb + " (fetch, store, list, code, quit)";
+    throw Failure("unknown request " + verb + " (fetch, store, list, code, quit)");
   }
 
  private:
-  std::string check_name() const {
-    if (request_.name.empty()) return "the PC's name is empty";
-    if (request_.name.size() > NAME_MAX_LENGTH) return "the PC's name is longer than 78 characters";
-    return {};
+  void check_name() const {
+    if (request_.name.empty()) throw Failure("the PC's name is empty");
+    if (request_.name.size() > NAME_MAX_LENGTH) throw Failure("the PC's name is longer than 78 characters");
   }
 
-  std::string fetch() {
+  void fetch() {
     request_.kind = Request::Kind::fetch;
     if (words_.size() == 2) {
       request_.name = words_[1];
       request_.file = last_part(words_[1]);
       if (request_.file.empty() || request_.file.find('/') != std::string::npos) {
-        return "give the file to fetch into with \"to FILE\"";
+        throw Failure("give the file to fetch into with \"to FILE\"");
       }
     } else if (words_.size() == 4 && words_[2] == "to") {
       request_.name = words_[1];
       request_.file = words_[3];
     } else {
-      return "fetch NAME [to FILE]";
+      throw Failure("fetch NAME [to FILE]");
     }
     return check_name();
   }
 
-  std::string store() {
+  void store() {
     request_.kind = Request::Kind::store;
     std::size_t used = 2;
-    if (words_.size() < 2) return "store FILE [as NAME] [yes|no]";
+    if (words_.size() < 2) throw Failure("store FILE [as NAME] [yes|no]");
     request_.file = words_[1];
     request_.name = last_path_part(words_[1]);
     if (words_.size() >= 4 && words_[2] == "as") {
@@ -121,28 +122,27 @@ class RequestParser {
       request_.overwrite = words_[used] == "yes";
       ++used;
     }
-    if (words_.size() != used) return "store FILE [as NAME] [yes|no]";
+    if (words_.size() != used) throw Failure("store FILE [as NAME] [yes|no]");
     return check_name();
   }
 
-  std::string list() {
+  void list() {
     request_.kind = Request::Kind::list;
-    if (words_.size() != 2) return "list PATTERN";
+    if (words_.size() != 2) throw Failure("list PATTERN");
     request_.name = words_[1];
     return check_name();
   }
 
-  std::string code() {
+  void code() {
     request_.kind = Request::Kind::code;
     unsigned value = 0;
     if (words_.size() != 2 || !parse_code(words_[1], value) || value > 0xFF) {
-      return "code N, N from 0 to 255";
+      throw Failure("code N, N from 0 to 255");
     }
     request_.code = static_cast<std::uint8_t>(value);
     if (value == REQ_FETCH || value == REQ_STORE || value == REQ_QUIT || value == REQ_LIST) {
-      return "code " + words_[1] + " is a request QX serves: use fetch, store, list or quit";
+      throw Failure("code " + words_[1] + " is a request QX serves: use fetch, store, list or quit");
     }
-    return {};
   }
 
   std::vector<std::string> words_;
@@ -151,13 +151,13 @@ class RequestParser {
 
 }  // namespace
 
-std::string parse_request(std::string_view line, Request& request, bool& skip) {
+void parse_request(std::string_view line, Request& request, bool& skip) {
   request = Request{};
   std::vector<std::string> words;
-  if (!split_words(line, words)) return "a quote is not closed";
+  if (!split_words(line, words)) throw Failure("a quote is not closed");
   skip = words.empty() || words[0][0] == '#';
-  if (skip) return {};
-  return RequestParser(std::move(words), request).run();
+  if (skip) return;
+  RequestParser(std::move(words), request).run();
 }
 
 std::string request_label(const Request& request) {

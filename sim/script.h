@@ -17,9 +17,9 @@ struct Request {
   std::uint8_t code = 0;                     // code N
 };
 
-// Returns an empty string on success, else what is wrong. A blank line or a
-// comment gives skip = true.
-std::string parse_request(std::string_view line, Request& request, bool& skip);
+// Throws Failure (failure.h) saying what is wrong. A blank line or a comment
+// gives skip = true.
+void parse_request(std::string_view line, Request& request, bool& skip);
 // How the request is named on the output line: "fetch NAME", "store FILE as
 // NAME", "list PATTERN", "code 0x07", "quit".
 std::string request_label(const Request& request);

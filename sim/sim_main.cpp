@@ -12,6 +12,7 @@
 #include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "sim/exchange.h"
+#include "sim/failure.h"
 #include "sim/options.h"
 #include "sim/session.h"
 #include "sim/stop.h"
@@ -50,7 +51,7 @@ int run(const sim::Options& options) {
   dos::Clock& clock = dos::clock();
   start_late(clock, options.start_delay_seconds);
   sim::CableEnd cable(options.pc_end);
-  if (std::string problem = cable.open(options.cable); !problem.empty()) return complain(problem);
+  cable.open(options.cable);
   return sim::run_session(options, cable, clock, std::cin, std::cout, std::cerr);
 }
 
@@ -64,9 +65,10 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Options options;
-  if (std::string problem = sim::parse_options(arguments, std::getenv("QX_PORT"), options);
-      !problem.empty()) {
-    complain(problem);
+  try {
+    sim::parse_options(arguments, std::getenv("QX_PORT"), options);
+  } catch (const sim::Failure& failure) {
+    complain(failure.what());
     std::fprintf(stderr, "Try 'corvantix-sim --help'.\n");
     return EXIT_USAGE;
   }
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
   sim::install_stop_handlers();
   try {
     return run(options);
+  } catch (const sim::Failure& failure) {
+    return complain(failure.what());
   } catch (const sim::Stopped&) {
     // A stop ends serve normally; it cuts a request script short.
     return options.mode == sim::Mode::serve ? EXIT_SUCCESS : sim::EXIT_FAILED;

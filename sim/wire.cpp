@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/port/cable_format.h"
+#include "sim/failure.h"
 
 namespace sim {
 namespace {
@@ -37,15 +38,14 @@ CableEnd::~CableEnd() {
   if (file_ != nullptr) write_status(port::CABLE_STATUS_IDLE);
 }
 
-std::string CableEnd::open(const std::string& path) {
+void CableEnd::open(const std::string& path) {
   try {
     file_ = std::make_unique<port::CableFile>(path, pc_end_ ? port::CableEnd::PC : port::CableEnd::HANDHELD,
                                               "corvantix-sim: " + path + ": the cable file was cut short while in use");
   } catch (const port::CableFailure& failure) {
-    return cable_problem(path, pc_end_, failure);
+    throw Failure(cable_problem(path, pc_end_, failure));
   }
   bytes_ = file_->bytes();
-  return {};
 }
 
 std::uint8_t CableWire::read_pc() {

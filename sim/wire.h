@@ -42,8 +42,8 @@ class CableEnd final : public CableWire {
   explicit CableEnd(bool pc_end = false) : CableWire(nullptr, pc_end) {}
   ~CableEnd() override;
 
-  // Returns an empty string on success, else why the cable cannot be used.
-  std::string open(const std::string& path);
+  // Throws Failure (failure.h) saying why the cable cannot be used.
+  void open(const std::string& path);
 
  private:
   std::unique_ptr<port::CableFile> file_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/exchange.h"
+#include "sim/failure.h"
 #include "sim/faults.h"
 #include "sim/framing.h"
 #include "sim/line.h"
@@ -49,7 +50,7 @@ struct Handheld {
 
 sim::FaultSpec fault(const char* text) {
   sim::FaultSpec fault_spec;
-  EXPECT_EQ(sim::parse_fault(text, fault_spec), "") << text;
+  EXPECT_NO_THROW(sim::parse_fault(text, fault_spec)) << text;
   return fault_spec;
 }
 
@@ -311,7 +312,7 @@ TEST(HandheldFaults, FireOnlyFromTheirBlockAndInTheirDirection) {
 
 TEST(HandheldFaults, ParseAndRefuseFaultSettings) {
   sim::FaultSpec fault_spec;
-  EXPECT_EQ(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", fault_spec), "");
+  EXPECT_NO_THROW(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", fault_spec));
   EXPECT_EQ(fault_spec.kind, sim::FaultKind::stall);
   EXPECT_EQ(fault_spec.block, 4u);
   EXPECT_EQ(fault_spec.direction, sim::Direction::receive);
@@ -319,7 +320,7 @@ TEST(HandheldFaults, ParseAndRefuseFaultSettings) {
   EXPECT_EQ(fault_spec.stall_ticks, 40u);
   for (const char* bad : {"melt", "stall,block=0", "stall,phase=middle", "stall,dir=up",
                           "stall,block", "too-long,dir=receive", "stall,colour=red"}) {
-    EXPECT_NE(sim::parse_fault(bad, fault_spec), "") << bad;
+    EXPECT_THROW(sim::parse_fault(bad, fault_spec), sim::Failure) << bad;
   }
 }
 

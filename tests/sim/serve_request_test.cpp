@@ -121,8 +121,7 @@ class SimEnds : public testing::Test {
 
   static sim::Options options_of(const std::vector<std::string>& arguments) {
     sim::Options options;
-    const std::string problem = sim::parse_options(arguments, nullptr, options);
-    EXPECT_EQ(problem, "");
+    EXPECT_NO_THROW(sim::parse_options(arguments, nullptr, options));
     return options;
   }
 
@@ -320,7 +319,7 @@ TEST_P(SimEndsFault, AFetchRecoversFromTheFaultWithTheSameBytes) {
   EXPECT_EQ(run.request.out, "fetch DATA.BIN: 3000 bytes\n");
   EXPECT_EQ(read_file(local_ + "/DATA.BIN"), data);
   sim::FaultSpec fault_spec;
-  ASSERT_EQ(sim::parse_fault(GetParam().fault, fault_spec), "");
+  ASSERT_NO_THROW(sim::parse_fault(GetParam().fault, fault_spec));
   EXPECT_NE(run.serve.log.find("fault " + sim::describe(fault_spec) + " fired"), std::string::npos) << run.serve.log;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/port/cable_format.h"
+#include "sim/failure.h"
 #include "sim/options.h"
 #include "sim/session.h"
 #include "sim/stop.h"
@@ -66,8 +67,10 @@ void SimulatedHandheld::run() {
   std::vector<std::string> arguments = arguments_;
   arguments.insert(arguments.end(), {"--cable", "in-process"});
   sim::Options options;
-  if (const std::string problem = sim::parse_options(arguments, nullptr, options); !problem.empty()) {
-    err_ << "corvantix-sim: " << problem << "\n";
+  try {
+    sim::parse_options(arguments, nullptr, options);
+  } catch (const sim::Failure& failure) {
+    err_ << "corvantix-sim: " << failure.what() << "\n";
     exit_code_ = 2;
     return;
   }
