@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/dos_time.h"
+#include "platform/dos/dos_time.h"
 #include "sim/posix_files.h"
 
 namespace sim {
@@ -53,7 +53,7 @@ class IncomingFile {
   }
 
   void commit(const FileHeader& header) {
-    const std::time_t when = from_dos_stamp({header.time, header.date});
+    const std::time_t when = dos::unpack_dos_time({header.time, header.date});
     const timespec times[2] = {{when, 0}, {when, 0}};
     if (when != static_cast<std::time_t>(-1)) futimens(fd_, times);
     if (close(fd_) != 0) problem_ = "cannot write " + path_ + ": " + std::strerror(errno);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/dos_time.h"
+#include "platform/dos/dos_time.h"
 #include "sim/failure.h"
 #include "sim/file_data.h"
 #include "sim/messages.h"
@@ -84,7 +84,7 @@ class Requester {
       throw Failure("cannot open " + request.file + ": " + std::strerror(errno));
     }
     if (info.st_size > 0xFFFFFFFF) throw Failure(request.file + " is 4 GiB or larger");
-    const DosStamp stamp = to_dos_stamp(info.st_mtime);
+    const dos::DosTimeDate stamp = dos::pack_dos_time(info.st_mtime);
     const FileHeader header{stamp.time, stamp.date, static_cast<std::uint32_t>(info.st_size)};
 
     std::uint8_t message[STORE_REQUEST_SIZE];

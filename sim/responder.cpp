@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sim/dos_time.h"
+#include "platform/dos/dos_time.h"
 #include "sim/file_data.h"
 #include "sim/messages.h"
 #include "sim/posix_files.h"
@@ -89,7 +89,7 @@ class Responder {
     }
 
     const auto size = static_cast<std::uint32_t>(info.st_size);
-    const DosStamp stamp = to_dos_stamp(info.st_mtime);
+    const dos::DosTimeDate stamp = dos::pack_dos_time(info.st_mtime);
     reply[0] = ST_EXISTS;
     write_header(reply, {stamp.time, stamp.date, size});
     exchanger_.send(reply, sizeof reply);

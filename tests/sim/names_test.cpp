@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "sim/dos_time.h"
 #include "sim/drive.h"
 #include "sim/short_names.h"
 #include "tests/support/scratch_dir.h"
@@ -110,26 +109,6 @@ TEST_F(DriveFolder, LocatesFilesAndRefusesNamesThatAreNotShort) {
                               "LONGDIRECTORY\\A.TXT"}) {
     EXPECT_EQ(drive.locate(refused).state, State::refused) << refused;
   }
-}
-
-TEST(DosStamps, PackLocalTimeAndComeBackToTheSameSecond) {
-  std::tm local{};
-  local.tm_year = 2001 - 1900;
-  local.tm_mon = 1;
-  local.tm_mday = 3;
-  local.tm_hour = 4;
-  local.tm_min = 5;
-  local.tm_sec = 6;
-  local.tm_isdst = -1;
-  const std::time_t when = std::mktime(&local);
-  const sim::DosStamp stamp = sim::to_dos_stamp(when);
-  EXPECT_EQ(stamp.time, (4 << 11) | (5 << 5) | 3);
-  EXPECT_EQ(stamp.date, ((2001 - 1980) << 9) | (2 << 5) | 3);
-  EXPECT_EQ(sim::from_dos_stamp(stamp), when);
-  EXPECT_EQ(sim::from_dos_stamp(sim::to_dos_stamp(when + 1)), when);  // two-second steps
-  const sim::DosStamp early = sim::to_dos_stamp(0);
-  EXPECT_EQ(early.time, 0);
-  EXPECT_EQ(early.date, (1 << 5) | 1);
 }
 
 }  // namespace
