@@ -22,7 +22,11 @@ void make_pipe(int ends[2]) {
 }
 
 [[noreturn]] void exec_child(const ProcessOptions& options, int input, int out, int err) {
-  setpgid(0, 0);
+  if (options.own_session) {
+    setsid();
+  } else {
+    setpgid(0, 0);
+  }
   dup2(input, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -51,7 +55,7 @@ Process::Process(const ProcessOptions& options) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) exec_child(options, input[0], out[1], err[1]);
-  setpgid(pid_, pid_);
+  if (!options.own_session) setpgid(pid_, pid_);
   close(input[0]);
   close(out[1]);
   close(err[1]);
