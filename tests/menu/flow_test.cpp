@@ -209,7 +209,7 @@ TEST_F(FlowTest, LetterSearchWorksInTheMainMenuOnlyAfterAListRan) {
 }
 
 TEST_F(FlowTest, ReceiveListsThroughQxSortsThePickAndFetchesEachName) {
-  listing(listing_of({"ZETA.TXT", "alpha.txt", "ABC", "AB", "TWO WORDS", "A/B"}, "\t   6 files found"));
+  listing(listing_of({"ZETA.TXT", "alpha.txt", "ABC", "AB", "TWO WORDS", "A/B"}, 6));
   MenuInput& input = script({key(KeyKind::Down), key(KeyKind::Enter),   // Receive
                              key(KeyKind::Enter),                       // AB
                              key(KeyKind::Down), key(KeyKind::Enter),   // ABC
@@ -249,7 +249,7 @@ TEST_F(FlowTest, ReceiveListsThroughQxSortsThePickAndFetchesEachName) {
 }
 
 TEST_F(FlowTest, ReceiveListWithoutNamesEndsWithoutAPick) {
-  listing(listing_of({}, "\t   0 files found"));
+  listing(listing_of({}, 0));
   MenuInput& input = script({key(KeyKind::Down), key(KeyKind::Enter), key(KeyKind::Esc)});
   run_menu();
   EXPECT_TRUE(input.used_up());

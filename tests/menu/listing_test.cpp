@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_output.h"
+
 namespace {
 
 // A source that hands out the text in pieces of at most piece bytes, so that
@@ -27,8 +29,8 @@ std::vector<std::string> all_lines(qxmenu::TextLines lines) {
   return read;
 }
 
-const std::string CLEAR = "\r" + std::string(39, ' ') + "\r";
-const std::string HEADER = CLEAR + "Waiting for connection ..." + CLEAR;
+// What QX /L writes before the names.
+const std::string HEADER = test_support::waiting() + test_support::cleared();
 
 TEST(TextLines, LinesEndAtCarriageReturnsAndTheFileAtCtrlZOrItsEnd) {
   struct Case {
@@ -67,7 +69,7 @@ TEST(TextLines, ReadErrorIsTheListingFileError) {
 TEST(ListingLines, SkipsFourLinesShowsEveryOtherAndStopsAt200) {
   std::string text = HEADER;
   for (int i = 1; i <= 250; ++i) text += "NAME" + std::to_string(i) + "\r\n";
-  text += "\t 250 files found\r\n";
+  text += test_support::found(250);
   qxmenu::TextLines lines = lines_of(text, 4096);
   std::vector<std::string> shown;
   const std::vector<std::string> read =
@@ -87,7 +89,7 @@ TEST(ListingLines, LinesAreCodePage437CutAt79Characters) {
 }
 
 TEST(ListingLines, ShortListingsHoldNoNames) {
-  for (const std::string& text : {std::string(), HEADER, HEADER + "\t   0 files found\r\n", std::string("\r\r")}) {
+  for (const std::string& text : {std::string(), HEADER, HEADER + test_support::found(0), std::string("\r\r")}) {
     qxmenu::TextLines lines = lines_of(text);
     EXPECT_TRUE(qxmenu::offered_names(qxmenu::read_listing_lines(lines, [](const std::string&) {})).empty());
   }

@@ -55,13 +55,14 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   winsize size{};
   size.ws_col = options.columns;
   size.ws_row = options.rows;
-  termios settings = options.settings.value_or(termios{});
+  termios given = options.settings.value_or(termios{});
   char terminal[256] = {};
-  if (::openpty(&master_, &slave_, terminal, options.settings ? &settings : nullptr, &size) != 0) {
+  if (::openpty(&master_, &slave_, terminal, options.settings ? &given : nullptr, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  initial_ = settings();
   int report[2] = {-1, -1};
   if (options.body && ::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");

@@ -61,8 +61,9 @@ class PtyProcess {
   // The exit code, or 128 plus the signal that ended the child; -1 when it
   // did not end in time. Once it has ended, its output is complete.
   int wait_exit(std::chrono::milliseconds timeout = PATIENCE);
-  // The terminal's settings now.
+  // The terminal's settings now, and as they were before the child started.
   termios settings() const;
+  const termios& initial_settings() const { return initial_; }
 
  private:
   void read_streams();
@@ -74,6 +75,7 @@ class PtyProcess {
   int report_ = -1;
   int wake_[2] = {-1, -1};  // tells the reader to stop
   int code_ = -1;
+  termios initial_{};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;
