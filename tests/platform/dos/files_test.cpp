@@ -4,28 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_view.h"
+#include "tests/support/files.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::string content_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::read_file;
 
 std::vector<std::string> linux_names(const std::string& dir) {
   std::vector<dos::DosEntry> entries;
@@ -58,10 +52,10 @@ TEST_F(DosFiles, CreateEmptiesTheEntryTheNameMatchesInAnyCase) {
                         Case{"LONGNA~1.TEX", "Long Name.text"}, Case{"LONG NAME.TEXT", "Long Name.text"}}) {
     int handle = dos::NO_FILE_HANDLE;
     ASSERT_EQ(dos::create_file(c.dos_name, handle), 0) << c.dos_name;
-    EXPECT_EQ(content_of(scratch / c.linux_name), "") << c.dos_name;
+    EXPECT_EQ(read_file(scratch / c.linux_name), "") << c.dos_name;
     EXPECT_EQ(write_text(handle, c.dos_name), static_cast<int>(std::string(c.dos_name).size()));
     EXPECT_EQ(dos::close_file(handle), 0);
-    EXPECT_EQ(content_of(scratch / c.linux_name), c.dos_name);
+    EXPECT_EQ(read_file(scratch / c.linux_name), c.dos_name);
   }
   EXPECT_EQ(linux_names(scratch.path()), (std::vector<std::string>{"Long Name.text", "ReadMe.Txt"}));
 }
@@ -132,8 +126,8 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
     EXPECT_EQ(result, c.result) << c.operation << " " << c.dos_path;
     EXPECT_EQ(handle, dos::NO_FILE_HANDLE) << c.dos_path;
   }
-  EXPECT_EQ(content_of(scratch / "locked.txt"), "keep");
-  EXPECT_EQ(content_of(scratch / "plain.txt"), "keep");
+  EXPECT_EQ(read_file(scratch / "locked.txt"), "keep");
+  EXPECT_EQ(read_file(scratch / "plain.txt"), "keep");
   EXPECT_EQ(linux_names(scratch.path()), (std::vector<std::string>{"Sub", "dangling", "locked.txt", "null", "plain.txt"}));
 }
 
@@ -141,22 +135,17 @@ TEST_F(DosFiles, DeleteRemovesAFileAndALinkOnlyItself) {
   scratch.file("plain.txt", "keep");
   scratch.symlink("plain.txt", "link.txt");
   ASSERT_EQ(dos::delete_file("LINK.TXT"), 0);
-  EXPECT_EQ(content_of(scratch / "plain.txt"), "keep");
+  EXPECT_EQ(read_file(scratch / "plain.txt"), "keep");
   ASSERT_EQ(dos::delete_file("c:plain.txt"), 0);
   EXPECT_TRUE(linux_names(scratch.path()).empty());
 }
 
-// Runs the check in a child that an alarm ends should an open block.
+// Runs the check in a child, which is ended should an open block; -1 then.
 int exit_code_of_child(int (*check)()) {
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(30);
-    _exit(check());
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  test_support::PtyOptions options;
+  options.body = [check](int) { return check(); };
+  test_support::PtyProcess child(options);
+  return child.wait_exit(std::chrono::seconds(30));
 }
 
 TEST_F(DosFiles, AFifoIsNeverOpenedAndNeverBlocks) {
@@ -212,7 +201,7 @@ TEST_F(DosFiles, AFullFileSystemGivesAShortCount) {
   sigaction(SIGXFSZ, &ignore, &previous);
   EXPECT_EQ(counts_written_below_limit(), expected);
   sigaction(SIGXFSZ, &previous, nullptr);
-  EXPECT_EQ(content_of(scratch / "LIMITED.BIN"), std::string(1000, 'x'));
+  EXPECT_EQ(read_file(scratch / "LIMITED.BIN"), std::string(1000, 'x'));
 
   // ... and with its default action, which would end the program.
   EXPECT_EQ(exit_code_of_child([] {
