@@ -50,12 +50,13 @@ TEST_F(OutputWindowProgress, CountShowsWhileTheDataMovesAndLeavesTheLineClean) {
   scratch_.dir("hand");
   // QX speaks German as delivered: a copy switched to English.
   qxmenu::use_qx_program(test_support::english_qx(BIN, scratch_ / "bin"));
-  // Long enough a transfer that the region asks for keys while the data moves.
-  const std::string content = test_support::filler(300 * 1024);
+  // Several blocks: the region draws the count and asks for keys before
+  // the data has moved.
+  const std::string content = test_support::filler(8 * 1024);
   pc_file("big.dat", content);
   ::setenv("QX_PORT", ("cable:" + scratch_ / "cable").c_str(), 1);
   test_support::Process handheld({{BIN + "/corvantix-sim", "serve", scratch_ / "hand", "--cable", scratch_ / "cable",
-                                   "--requests", "1"},
+                                   "--block-size", "1024", "--requests", "1"},
                                   scratch_ / "hand",
                                   {}});
   RowAtPolls polls;

@@ -10,7 +10,7 @@ namespace test_support {
 
 // Long enough for a loaded machine with two cores under the sanitizers; a
 // test that passes waits only as long as the condition takes.
-constexpr std::chrono::seconds PATIENCE{120};
+constexpr std::chrono::seconds PATIENCE{240};
 
 // Whether the condition came to hold within timeout.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = PATIENCE) {

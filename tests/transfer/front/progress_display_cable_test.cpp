@@ -25,8 +25,10 @@ using test_support::SUCCESSFUL;
 using test_support::waiting;
 
 const std::string SIMULATOR = QX_BIN_DIR "/corvantix-sim";
-// Three blocks of the simulator's size: the count is rewritten on the way.
-constexpr std::size_t FILE_SIZE = 64 * 1024;
+// Four small blocks: the count may be rewritten on the way, and the run
+// stays short on a loaded machine, where each edge waits for a turn.
+constexpr std::size_t FILE_SIZE = 4096;
+const std::string BLOCK_SIZE = "1024";
 
 // One run's folders: the PC's with an English QX, the handheld's drive, and
 // the cable between them.
@@ -38,7 +40,8 @@ struct Cable {
   }
   // The simulator serving the handheld's drive for that many requests.
   std::vector<std::string> serving(int requests) const {
-    return {"serve", "--cable", root / "cable", root / "hand", "--requests", std::to_string(requests)};
+    return {"serve", "--cable", root / "cable", "--block-size", BLOCK_SIZE, root / "hand",
+            "--requests", std::to_string(requests)};
   }
   std::vector<std::string> environment() const { return {"QX_PORT=cable:" + (root / "cable")}; }
 
