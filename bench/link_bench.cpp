@@ -12,30 +12,27 @@
 //   link_one_core_bytes_per_s   the block rate with both ends on one core
 //   link_wait_cpu_percent       the processor a PC end uses while it waits
 //                               10 s for a handheld that is not there
-#include <sched.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos/clock.h"
-#include "platform/dos/keyboard.h"
 #include "platform/port/cable_port.h"
-#include "platform/port/port.h"
+#include "tests/support/cable_end.h"
+#include "tests/support/forked_part.h"
+#include "tests/support/one_core.h"
+#include "tests/support/scratch_dir.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test_support::ForkedPart;
 
 constexpr int ROUNDS = 6;
 constexpr std::size_t HANDSHAKE_BYTES_PER_ROUND = 96 * 1024;
@@ -44,54 +41,25 @@ constexpr int ONE_CORE_BLOCKS = 6;
 constexpr std::size_t FRAME_BYTES = 6;  // sync, reply, two length bytes, checksum, acknowledgement
 constexpr double TURNAROUND_WAITS_PER_BLOCK = 2;
 constexpr double AVERAGE_WAIT_PERIODS = 1.5;
+// Esc ends the wait for an absent peer after this long, and keeps a run
+// whose other end died from going on for ever.
 constexpr auto ABSENT_PEER_WAIT = std::chrono::seconds(10);
 constexpr auto GIVE_UP_AFTER = std::chrono::seconds(60);
-
-// Esc arrives at a set time: it ends a wait for an absent peer, and it keeps
-// a run whose other end died from going on for ever.
-class EscAt : public dos::Keyboard {
- public:
-  explicit EscAt(Clock::time_point when) : when_(when) {}
-  dos::Key read_key() override {
-    pressed_ = true;
-    return {dos::KEY_ESC, false};
-  }
-  bool key_waiting() override { return !pressed_ && Clock::now() >= when_; }
-  void read_line(char* buffer, int) override { buffer[0] = '\0'; }
-
- private:
-  Clock::time_point when_;
-  bool pressed_ = false;
-};
 
 [[noreturn]] void give_up(const char* what) {
   std::fprintf(stderr, "qx-bench-link: %s\n", what);
   std::exit(1);
 }
 
-// Runs part at the handheld end in a child process.
-pid_t start_handheld(const std::string& cable, const std::function<void()>& part) {
-  const pid_t child = fork();
-  if (child < 0) give_up("cannot start the handheld end");
-  if (child == 0) {
-    port::CablePort handheld(cable, port::CableEnd::HANDHELD);
-    port::set_port(&handheld);
-    EscAt bound(Clock::now() + GIVE_UP_AFTER);
-    dos::set_keyboard(&bound);
-    try {
-      _exit(qx::set_fail_point(part) == 0 ? 0 : 1);
-    } catch (const qx::LineTimeout&) {
-      _exit(1);
-    }
-  }
-  return child;
+// Runs part at the handheld end in a child process; a bare byte that times
+// out ends the child with a failing code, as the failure escape does.
+ForkedPart start_handheld(const std::string& cable, const std::function<void()>& part) {
+  return ForkedPart(
+      [&] { return test_support::run_at_cable_end(cable, port::CableEnd::HANDHELD, GIVE_UP_AFTER, part); });
 }
 
-void await_handheld(pid_t child) {
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    give_up("the handheld end failed");
-  }
+void await_handheld(ForkedPart& child) {
+  if (!child.wait(GIVE_UP_AFTER) || child.exit_code() != 0) give_up("the handheld end failed");
 }
 
 struct Rates {
@@ -104,7 +72,7 @@ struct Rates {
 // load). The first block or byte after a change of kind waits a turnaround
 // that belongs to neither measurement and is not timed.
 Rates measure(const std::string& cable, int rounds, std::size_t bytes_per_round, int blocks_per_round) {
-  const pid_t handheld = start_handheld(cable, [=] {
+  ForkedPart handheld = start_handheld(cable, [=] {
     std::vector<std::uint8_t> buffer(qx::BLOCK_LIMIT_MAX);
     for (int round = 0; round < rounds; ++round) {
       for (int i = 0; i <= blocks_per_round; ++i) qx::receive_block(buffer.data(), buffer.size());
@@ -113,15 +81,11 @@ Rates measure(const std::string& cable, int rounds, std::size_t bytes_per_round,
   });
   std::vector<std::uint8_t> data(qx::BLOCK_LIMIT_MAX);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
-  port::CablePort pc(cable, port::CableEnd::PC);
-  port::set_port(&pc);
-  EscAt bound(Clock::now() + GIVE_UP_AFTER);
-  dos::set_keyboard(&bound);
   double handshake_seconds = 0;
   double block_seconds = 0;
   int outcome = 0;
   try {
-    outcome = qx::set_fail_point([&] {
+    outcome = test_support::run_at_cable_end(cable, port::CableEnd::PC, GIVE_UP_AFTER, [&] {
       for (int round = 0; round < rounds; ++round) {
         qx::send_block(data.data(), data.size());
         const Clock::time_point blocks_start = Clock::now();
@@ -137,8 +101,6 @@ Rates measure(const std::string& cable, int rounds, std::size_t bytes_per_round,
   } catch (const qx::LineTimeout&) {
     give_up("the handheld end stopped following");
   }
-  port::set_port(nullptr);
-  dos::set_keyboard(nullptr);
   if (outcome != 0) give_up("the PC end failed");
   await_handheld(handheld);
   Rates rates;
@@ -149,64 +111,38 @@ Rates measure(const std::string& cable, int rounds, std::size_t bytes_per_round,
 }
 
 double one_core_block_bytes_per_s(const std::string& cable) {
-  cpu_set_t all;
-  if (sched_getaffinity(0, sizeof all, &all) != 0) give_up("cannot read the processor affinity");
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  if (sched_setaffinity(0, sizeof one, &one) != 0) give_up("cannot pin to one core");
-  // The handheld end inherits the pin.
-  const double rate = measure(cable, 1, 0, ONE_CORE_BLOCKS).block_bytes_per_s;
-  sched_setaffinity(0, sizeof all, &all);
-  return rate;
+  const test_support::OneCore one_core;  // the handheld end inherits the pin
+  return measure(cable, 1, 0, ONE_CORE_BLOCKS).block_bytes_per_s;
 }
 
 // A PC end that tries to send its first block to nobody, as QX does while it
 // shows "Waiting for connection ...", until Esc after 10 s.
 double waiting_cpu_percent(const std::string& cable) {
   const Clock::time_point start = Clock::now();
-  const pid_t child = fork();
-  if (child < 0) give_up("cannot start the waiting end");
-  if (child == 0) {
-    port::CablePort pc(cable, port::CableEnd::PC);
-    port::set_port(&pc);
-    EscAt esc(Clock::now() + ABSENT_PEER_WAIT);
-    dos::set_keyboard(&esc);
+  ForkedPart waiting([&] {
     const std::uint8_t request[82] = {};
-    _exit(qx::set_fail_point([&] { qx::send_block(request, sizeof request); }) == qx::OUTCOME_QUIET ? 0 : 1);
-  }
-  int status = 0;
-  rusage used{};
-  if (wait4(child, &status, 0, &used) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    give_up("the waiting end failed");
-  }
+    const int outcome = test_support::run_at_cable_end(cable, port::CableEnd::PC, ABSENT_PEER_WAIT,
+                                                       [&] { qx::send_block(request, sizeof request); });
+    return outcome == qx::OUTCOME_QUIET ? 0 : 1;
+  });
+  if (!waiting.wait(GIVE_UP_AFTER) || waiting.exit_code() != 0) give_up("the waiting end failed");
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const double cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                     static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-  return 100.0 * cpu / wall;
+  return 100.0 * waiting.cpu_seconds() / wall;
 }
 
 }  // namespace
 
 int main() {
-  char folder_template[] = "/tmp/qx-bench-link-XXXXXX";
-  if (mkdtemp(folder_template) == nullptr) give_up("cannot make a scratch folder");
-  const std::string folder = folder_template;
+  const test_support::ScratchDir folder;
 
-  const Rates rates = measure(folder + "/two-ends", ROUNDS, HANDSHAKE_BYTES_PER_ROUND, BLOCKS_PER_ROUND);
+  const Rates rates = measure(folder / "two-ends", ROUNDS, HANDSHAKE_BYTES_PER_ROUND, BLOCKS_PER_ROUND);
   const double handshake = rates.handshake_bytes_per_s;
   const double blocks = rates.block_bytes_per_s;
   const double block_seconds = static_cast<double>(qx::BLOCK_LIMIT_MAX + FRAME_BYTES) / handshake +
                                TURNAROUND_WAITS_PER_BLOCK * AVERAGE_WAIT_PERIODS / dos::TICKS_PER_SECOND;
   const double limit = qx::BLOCK_LIMIT_MAX / block_seconds;
-  const double one_core = one_core_block_bytes_per_s(folder + "/one-core");
-  const double wait_cpu = waiting_cpu_percent(folder + "/absent");
-  std::filesystem::remove_all(folder);
+  const double one_core = one_core_block_bytes_per_s(folder / "one-core");
+  const double wait_cpu = waiting_cpu_percent(folder / "absent");
 
   std::printf("link_block_bytes_per_s: %.0f\n", blocks);
   std::printf("link_handshake_bytes_per_s: %.0f\n", handshake);

@@ -5,7 +5,9 @@
 #include "menu/menu_state.h"
 
 // The end of both lists: the confirmation menu, then QX run once for every
-// chosen name in an output window, each name ticked off in the list window.
+// chosen name in an output window, each name marked in the list window by
+// how its run ended. When any file was not done, the list stays with a
+// window of those files and why, until a key is pressed.
 namespace qxmenu {
 
 struct Batch {
@@ -16,6 +18,8 @@ struct Batch {
   const char* qx_switch;     // "/T" or "/R"
 };
 
-void confirm_and_run(MenuState& state, const Batch& batch, kit::Window* list_window, ListWindows& windows);
+// QX is given each chosen name with directory put before it.
+void confirm_and_run(MenuState& state, const Batch& batch, const std::string& directory, kit::Window* list_window,
+                     ListWindows& windows);
 
 }  // namespace qxmenu

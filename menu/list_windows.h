@@ -26,6 +26,9 @@ class ListWindows {
   std::vector<kit::Window*> made_;
 };
 
+// What a window that waits for a key has in its bottom frame.
+constexpr const char* KEY_TEXT = " Press any key ";
+
 constexpr const char* NO_MEMORY_TEXT = "Insufficent Memory Error";
 
 // A line as QXMENU writes it to standard output: into the current window at

@@ -1,13 +1,13 @@
 #include "menu/listing_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "menu/menu_state.h"
 #include "menu/qx_program.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_view.h"
-#include "platform/kit/child.h"
 
 namespace qxmenu {
 namespace {
@@ -61,40 +61,46 @@ std::string TextLines::read_line() {
   return line;
 }
 
-std::vector<std::string> read_listing_lines(TextLines& lines, const std::function<void(const std::string&)>& show) {
+Listing read_listing(TextLines& lines) {
   for (int header = 0; header < HEADER_LINES; ++header) lines.read_line();
-  std::vector<std::string> read;
-  while (!lines.at_end() && read.size() < LISTING_LIMIT) {
-    read.push_back(cut_text(dos::utf8_to_cp437(lines.read_line())));
-    show(read.back());
+  Listing listing;
+  // A line is known to be a name only once another follows it.
+  std::optional<std::string> previous;
+  while (!lines.at_end()) {
+    std::string line = cut_text(dos::utf8_to_cp437(lines.read_line()));
+    if (previous) {
+      ++listing.name_count;
+      if (listing.names.size() < LISTING_LIMIT) listing.names.push_back(std::move(*previous));
+    }
+    previous = std::move(line);
   }
-  return read;
+  listing.last_line = previous.value_or("");
+  return listing;
 }
 
-std::vector<std::string> offered_names(std::vector<std::string> lines) {
-  if (!lines.empty()) lines.pop_back();  // QX's count line
-  std::erase_if(lines, [](const std::string& line) { return !reaches_qx_whole(line); });
+std::vector<std::string> offered_names(std::vector<std::string> names, const std::string& directory) {
+  std::erase_if(names, [&directory](const std::string& name) { return !reaches_qx_whole(directory + name); });
   // std::string compares its bytes as unsigned values, and a text that is
   // the beginning of another comes first.
-  std::sort(lines.begin(), lines.end());
-  return lines;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-std::vector<std::string> run_listing(const std::string& mask, const std::function<void(const std::string&)>& show) {
-  kit::run_command(qx_arguments({mask, "/L"}), scratch_file_path());
+ListingRun run_listing(const std::string& mask, const kit::CommandWatch& watch) {
+  ListingRun run;
+  run.exit_code = kit::run_command(qx_arguments({mask, "/L"}), scratch_file_path(), watch);
   int handle = dos::NO_FILE_HANDLE;
   check(dos::open_for_reading(SCRATCH_FILE, handle));
   TextLines lines([handle](char* buffer, unsigned size) { return dos::read_file(handle, buffer, size); });
-  std::vector<std::string> read;
   try {
-    read = read_listing_lines(lines, show);
+    run.listing = read_listing(lines);
   } catch (const ListingFileError&) {
     dos::close_file(handle);
     throw;
   }
   check(dos::close_file(handle));
   check(dos::delete_file(SCRATCH_FILE));
-  return read;
+  return run;
 }
 
 }  // namespace qxmenu

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/child.h"
+
 // The scratch file QXMENU.DQR that the listing of QX is written into, read
 // as a text file: a line ends at a carriage return (a line feed right after
 // it belongs to that line end), and Ctrl-Z or the end of the data ends the
@@ -38,17 +40,29 @@ class TextLines {
   bool ended_ = false;
 };
 
-// The lines behind the four that QX writes before the names, at most 200,
-// each in code page 437 and cut at 79 characters, and handed to show as it
-// is read. The last of them is QX's count line.
-std::vector<std::string> read_listing_lines(TextLines& lines, const std::function<void(const std::string&)>& show);
+// What QX listed: the lines behind the four that it writes before the names,
+// each in code page 437 and cut at 79 characters. Every line but the last is
+// a name; the last is QX's count line, or the text of the error that kept it
+// from listing.
+struct Listing {
+  std::vector<std::string> names;  // the first 200 names, in QX's order
+  std::size_t name_count = 0;      // every name QX listed
+  std::string last_line;
+};
+Listing read_listing(TextLines& lines);
 
-// The names the receive list offers: every line but the count line that QX
-// can be given as one name, sorted byte by byte.
-std::vector<std::string> offered_names(std::vector<std::string> lines);
+// The names the receive list offers: every name that QX can be given as one
+// name once the mask's directory part is put before it, sorted byte by byte.
+std::vector<std::string> offered_names(std::vector<std::string> names, const std::string& directory);
 
-// Runs the listing of QX for mask into the scratch file, reads it (each line
-// shown through show), closes and deletes it. Throws ListingFileError.
-std::vector<std::string> run_listing(const std::string& mask, const std::function<void(const std::string&)>& show);
+struct ListingRun {
+  Listing listing;
+  int exit_code = 0;  // QX's, -1 when it could not be started
+};
+
+// Runs the listing of QX for mask into the scratch file, telling watch what
+// QX writes and which keys it gets; then reads the file, closes and deletes
+// it. Throws ListingFileError.
+ListingRun run_listing(const std::string& mask, const kit::CommandWatch& watch);
 
 }  // namespace qxmenu

@@ -44,7 +44,7 @@ std::string on_path(const std::string& name) {
 
 }  // namespace
 
-std::string qx_program() {
+std::string find_qx_program() {
   if (!chosen_program().empty()) return chosen_program();
   const std::string folder = own_folder();
   if (!folder.empty()) {
@@ -52,8 +52,19 @@ std::string qx_program() {
       if (is_program(folder + name)) return folder + name;
     }
   }
-  const std::string found = on_path("qx");
+  return on_path("qx");
+}
+
+std::string qx_program() {
+  const std::string found = find_qx_program();
   return found.empty() ? std::string("qx") : found;
+}
+
+std::string where_qx_is_looked_for() {
+  const std::string folder = own_folder();
+  const char* path = std::getenv("PATH");
+  std::string places = folder.empty() ? std::string() : folder + "QX.COM, " + folder + "qx, ";
+  return places + "qx in the folders of PATH (" + (path != nullptr ? path : "") + ")";
 }
 
 void use_qx_program(std::string path) { chosen_program() = std::move(path); }
@@ -71,6 +82,11 @@ bool reaches_qx_whole(std::string_view name) {
     if (byte <= ' ' || byte == '/' || byte == 0x7F) return false;
   }
   return true;
+}
+
+std::string directory_part(const std::string& name) {
+  const std::size_t separator = name.find_last_of("\\:");
+  return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
 }
 
 }  // namespace qxmenu

@@ -7,8 +7,13 @@
 // separate arguments, never through a shell.
 namespace qxmenu {
 
-// QX beside the qxmenu executable (QX.COM or qx), else qx on PATH.
+// QX beside the qxmenu executable (QX.COM or qx), else qx on PATH; empty
+// when there is none.
+std::string find_qx_program();
+// The program found, or plain "qx" for the start to fail on.
 std::string qx_program();
+// The places find_qx_program looks, for the user who has none of them.
+std::string where_qx_is_looked_for();
 // Tests put a stand-in in its place; an empty path returns to the lookup.
 void use_qx_program(std::string path);
 
@@ -20,5 +25,8 @@ std::vector<std::string> qx_arguments(const std::vector<std::string>& cp437_word
 // characters, splits its command tail at blanks and tabs, and takes "/" as
 // the start of a switch.
 bool reaches_qx_whole(std::string_view name);
+
+// Everything of a DOS name or mask up to and including its last "\" or ":".
+std::string directory_part(const std::string& name);
 
 }  // namespace qxmenu

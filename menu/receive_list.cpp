@@ -5,7 +5,12 @@
 #include "menu/batch_run.h"
 #include "menu/list_windows.h"
 #include "menu/listing_file.h"
+#include "menu/listing_outcome.h"
+#include "menu/qx_program.h"
+#include "platform/kit/child_output.h"
+#include "platform/kit/key_wait.h"
 #include "platform/kit/pick.h"
+#include "platform/kit/screen.h"
 
 namespace qxmenu {
 namespace {
@@ -18,11 +23,43 @@ constexpr int BOTTOM_ROW = 25;
 
 const Batch RECEIVE{"Receive Files from Corvantix", "Abort File Reception", "File Reception", "Receiving", "/R"};
 
+// Shows what QX writes, to the file and to standard error, in the listing
+// window as it comes, so that its status shows while it waits for the
+// handheld; and notes whether the user ended the wait with Esc.
+struct ListingView {
+  kit::ChildOutputDecoder output;
+  kit::ChildOutputDecoder errors;
+  bool esc_pressed = false;
+
+  kit::CommandWatch watch() {
+    return kit::CommandWatch{[this](std::string_view bytes) { kit::window_output(output.feed(bytes)); },
+                             [this](std::string_view bytes) { kit::window_output(errors.feed(bytes)); },
+                             [this](const kit::InputEvent& key) { esc_pressed |= key.kind == kit::KeyKind::Esc; }};
+  }
+  void finish() {
+    kit::window_output(output.finish());
+    kit::window_output(errors.finish());
+  }
+};
+
 // Lists the handheld's files into the listing window and keeps the names.
+// When there is nothing to offer, or not everything, the listing window
+// stays with what QX wrote and what it means until a key is pressed.
 void take_listing(MenuState& state, ListWindows& windows) {
   state.listing_lines.clear();
-  if (windows.show(1, 1, 40, 25, false, "Receiving") == nullptr) return;
-  state.listing_lines = offered_names(run_listing(state.directory_mask, write_line));
+  kit::Window* listing_window = windows.show(1, 1, 40, 25, false, "Receiving");
+  if (listing_window == nullptr) return;
+  ListingView view;
+  const ListingRun run = run_listing(state.directory_mask, view.watch());
+  view.finish();
+  state.listing_lines = offered_names(run.listing.names, directory_part(state.directory_mask));
+  const std::string said = listing_outcome(run, state.listing_lines.size(), view.esc_pressed, qx_program());
+  if (!said.empty()) {
+    // QX's error texts end without a line end.
+    if (kit::screen().cursor_column != kit::inner_area(listing_window).left) write_line("");
+    write_line(said);
+    kit::wait_for_key(listing_window, KEY_TEXT);
+  }
   windows.close_top();
 }
 
@@ -61,7 +98,11 @@ void run_receive_list(MenuState& state) {
   state.chosen_files.clear();
   take_listing(state, windows);
   pick_names(state, list_window, windows);
-  if (!state.chosen_files.empty()) confirm_and_run(state, RECEIVE, list_window, windows);
+  // The listing holds the names without their directory; QX is given them
+  // with it, as its own fetch does.
+  if (!state.chosen_files.empty()) {
+    confirm_and_run(state, RECEIVE, directory_part(state.directory_mask), list_window, windows);
+  }
 }
 
 }  // namespace qxmenu

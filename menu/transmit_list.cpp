@@ -6,14 +6,16 @@
 #include "menu/list_windows.h"
 #include "menu/qx_program.h"
 #include "platform/dos/dos_codes.h"
+#include "platform/kit/key_wait.h"
 #include "platform/kit/picker.h"
 
 namespace qxmenu {
 namespace {
 
-// Hidden and system files are offered too; volume labels never are.
-constexpr std::uint8_t PICK_ATTRIBUTES = dos::ATTR_READ_ONLY | dos::ATTR_HIDDEN | dos::ATTR_SYSTEM |
-                                         dos::ATTR_VOLUME | dos::ATTR_DIRECTORY | dos::ATTR_ARCHIVE;
+// QX never sends a hidden or system entry (a Linux dot-file, a device, a
+// FIFO), so the picker does not offer one: a pick would only fail. Volume
+// labels are never offered.
+constexpr std::uint8_t PICK_ATTRIBUTES = dos::ATTR_READ_ONLY | dos::ATTR_VOLUME | dos::ATTR_DIRECTORY | dos::ATTR_ARCHIVE;
 constexpr unsigned char LIST_ATTRIBUTE = 0x07;
 constexpr int NAME_COLUMN = 3;
 
@@ -28,12 +30,6 @@ std::string picker_failure(int code, const std::string& picked) {
     case kit::PICK_NO_MEMORY: return "Insufficient memory";
     default: return "DOS critial Error";
   }
-}
-
-// Everything up to and including the last "\" or ":".
-std::string directory_part(const std::string& name) {
-  const std::size_t separator = name.find_last_of("\\:");
-  return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
 }
 
 bool already_chosen(const MenuState& state, const std::string& name) {
@@ -53,6 +49,7 @@ void run_transmit_list(MenuState& state) {
   std::uint16_t position = 0;
   std::string start_mask = state.directory_mask;
   std::string picked;
+  bool said = false;  // a failure was written into the list window
   do {
     const int code =
         kit::pick_directory(start_mask, PICK_ATTRIBUTES, 1, 1, 25, state.picker_colours, picked, position);
@@ -60,16 +57,24 @@ void run_transmit_list(MenuState& state) {
       // After a new file, too, the picking ends: the same mask would only
       // name it again.
       write_line(picker_failure(code, picked));
+      said = true;
       picked.clear();
     } else if (!picked.empty() && !reaches_qx_whole(picked)) {
       write_line(picked + " is too long");
+      said = true;
     } else if (!picked.empty() && !already_chosen(state, picked)) {
       state.chosen_files.push_back(picked);
       kit::write_in_window(picked, static_cast<int>(state.chosen_files.size()), NAME_COLUMN, LIST_ATTRIBUTE);
       start_mask = directory_part(picked);
     }
   } while (!picked.empty() && state.chosen_files.size() < CHOSEN_LIMIT);
-  if (!state.chosen_files.empty()) confirm_and_run(state, TRANSMIT, list_window, windows);
+  if (!state.chosen_files.empty()) {
+    confirm_and_run(state, TRANSMIT, "", list_window, windows);
+  } else if (said) {
+    // Nothing goes on to a confirmation that would show the failure: the
+    // list stays until it has been read.
+    kit::wait_for_key(list_window, KEY_TEXT);
+  }
 }
 
 }  // namespace qxmenu

@@ -8,13 +8,16 @@
 #include <atomic>
 
 #include "platform/port/cable_format.h"
+#include "platform/port/cable_hold.h"
 
 namespace portcheck {
 
 CableProbe::CableProbe(std::string path) : path_(std::move(path)) {}
 
 CableProbe::~CableProbe() {
-  if (bytes_ != nullptr) munmap(bytes_, port::CABLE_FILE_SIZE);
+  if (bytes_ == nullptr) return;
+  port::unguard_cable_mapping(bytes_);
+  munmap(bytes_, port::CABLE_FILE_SIZE);
 }
 
 // The file may appear after the check started: the first end to start makes it.
@@ -29,6 +32,9 @@ bool CableProbe::map_file() {
   close(fd);
   if (bytes == MAP_FAILED) return false;
   bytes_ = static_cast<std::uint8_t*>(bytes);
+  port::guard_cable_mapping(bytes_, port::CABLE_FILE_SIZE,
+                            "qx-portcheck: virtual cable " + path_ + ": the file was cut short while it was watched",
+                            nullptr);
   return true;
 }
 

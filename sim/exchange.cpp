@@ -1,7 +1,5 @@
 #include "sim/exchange.h"
 
-#include <cstdio>
-
 namespace sim {
 namespace {
 
@@ -17,15 +15,14 @@ const char* result_name(int result) {
 
 }  // namespace
 
-Exchanger::Exchanger(Framer& framer, HandheldLine& line, Ticks& ticks,
-                     std::uint32_t give_up_ticks, bool verbose)
-    : framer_(framer), line_(line), ticks_(ticks), give_up_ticks_(give_up_ticks),
-      verbose_(verbose) {}
+Exchanger::Exchanger(Framer& framer, HandheldLine& line, dos::Clock& clock,
+                     std::uint32_t give_up_ticks, std::ostream* log)
+    : framer_(framer), line_(line), clock_(clock), give_up_ticks_(give_up_ticks), log_(log) {}
 
 void Exchanger::after_failure(int result, std::uint32_t start, bool limited, const char* what) {
-  if (verbose_ && result != BLOCK_NO_SYNC) {
-    std::fprintf(stderr, "corvantix-sim: block %llu %s: %s\n",
-                 static_cast<unsigned long long>(blocks_passed_ + 1), what, result_name(result));
+  if (log_ != nullptr && result != BLOCK_NO_SYNC) {
+    *log_ << "corvantix-sim: block " << blocks_passed_ + 1 << " " << what << ": " << result_name(result)
+          << std::endl;
   }
   if (result == BLOCK_TOO_LONG) {
     throw ExchangeFailed{"the PC announced a block longer than expected"};
@@ -34,22 +31,21 @@ void Exchanger::after_failure(int result, std::uint32_t start, bool limited, con
     line_.delay(BACKOFF_TICKS);
     line_.rest();
   }
-  if (limited && ticks_elapsed(start, ticks_.now(), give_up_ticks_)) {
+  if (limited && ticks_elapsed(start, clock_.ticks(), give_up_ticks_)) {
     throw ExchangeFailed{std::string("no answer from the PC (") + what + ")"};
   }
 }
 
 void Exchanger::send(const std::uint8_t* data, std::size_t length) {
-  const std::uint32_t start = ticks_.now();
+  const std::uint32_t start = clock_.ticks();
   for (;;) {
     const int result = framer_.send_block(blocks_passed_ + 1, data, length);
     if (result == BLOCK_OK) break;
     after_failure(result, start, true, "send");
   }
   ++blocks_passed_;
-  if (verbose_) {
-    std::fprintf(stderr, "corvantix-sim: block %llu sent, %zu bytes\n",
-                 static_cast<unsigned long long>(blocks_passed_), length);
+  if (log_ != nullptr) {
+    *log_ << "corvantix-sim: block " << blocks_passed_ << " sent, " << length << " bytes" << std::endl;
   }
 }
 
@@ -62,7 +58,7 @@ std::size_t Exchanger::wait_for_block(std::uint8_t* buffer, std::size_t capacity
 }
 
 std::size_t Exchanger::receive_within(std::uint8_t* buffer, std::size_t capacity, bool limited) {
-  const std::uint32_t start = ticks_.now();
+  const std::uint32_t start = clock_.ticks();
   std::size_t length = 0;
   for (;;) {
     const int result = framer_.receive_block(blocks_passed_ + 1, buffer, capacity, length);
@@ -70,9 +66,8 @@ std::size_t Exchanger::receive_within(std::uint8_t* buffer, std::size_t capacity
     after_failure(result, start, limited, "receive");
   }
   ++blocks_passed_;
-  if (verbose_) {
-    std::fprintf(stderr, "corvantix-sim: block %llu received, %zu bytes\n",
-                 static_cast<unsigned long long>(blocks_passed_), length);
+  if (log_ != nullptr) {
+    *log_ << "corvantix-sim: block " << blocks_passed_ << " received, " << length << " bytes" << std::endl;
   }
   return length;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "sim/framing.h"
@@ -18,8 +19,10 @@ struct ExchangeFailed {
 
 class Exchanger {
  public:
-  Exchanger(Framer& framer, HandheldLine& line, Ticks& ticks, std::uint32_t give_up_ticks,
-            bool verbose);
+  // log, when given, gets a line for every block exchanged and every failed
+  // attempt.
+  Exchanger(Framer& framer, HandheldLine& line, dos::Clock& clock, std::uint32_t give_up_ticks,
+            std::ostream* log);
 
   void send(const std::uint8_t* data, std::size_t length);
   // Returns the number of data bytes that arrived.
@@ -36,9 +39,9 @@ class Exchanger {
 
   Framer& framer_;
   HandheldLine& line_;
-  Ticks& ticks_;
+  dos::Clock& clock_;
   std::uint32_t give_up_ticks_;
-  bool verbose_;
+  std::ostream* log_;
   std::uint64_t blocks_passed_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "sim/faults.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace sim {
 namespace {
@@ -134,7 +133,7 @@ ByteFault FaultPlan::at(Phase phase, std::uint32_t index) {
   if (wanted != index) return {};
   armed_->fired = true;
   armed_ = nullptr;
-  std::fprintf(stderr, "corvantix-sim: fault %s fired\n", describe(fault_spec).c_str());
+  log_ << "corvantix-sim: fault " << describe(fault_spec) << " fired" << std::endl;
   ByteFault fault;
   switch (fault_spec.kind) {
     case FaultKind::wrong_byte: fault.flip_mask = WRONG_MASK; break;

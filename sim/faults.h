@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,8 @@ struct ByteFault {
 
 class FaultPlan {
  public:
+  // Each fault that fires is told in a line on log.
+  explicit FaultPlan(std::ostream& log) : log_(log) {}
   void add(const FaultSpec& fault_spec) { faults_.push_back({fault_spec, false}); }
 
   // Picks the fault, if any, that may fire in an attempt at this block.
@@ -60,6 +63,7 @@ class FaultPlan {
     FaultSpec fault_spec;
     bool fired;
   };
+  std::ostream& log_;
   std::vector<Pending> faults_;
   Pending* armed_ = nullptr;
   Direction direction_ = Direction::send;

@@ -1,6 +1,7 @@
 #include "sim/line.h"
 
 #include "platform/port/cable_format.h"
+#include "sim/stop.h"
 
 namespace sim {
 namespace {
@@ -15,8 +16,8 @@ constexpr int STALL_CYCLE = 1;
 
 }  // namespace
 
-HandheldLine::HandheldLine(Wire& wire, Ticks& ticks, std::uint32_t turnaround_ticks)
-    : wire_(wire), ticks_(ticks), turnaround_ticks_(turnaround_ticks) {}
+HandheldLine::HandheldLine(Wire& wire, dos::Clock& clock, std::uint32_t turnaround_ticks)
+    : wire_(wire), clock_(clock), turnaround_ticks_(turnaround_ticks) {}
 
 void HandheldLine::put(int data, int clock) {
   wire_.write_status(static_cast<std::uint8_t>((data != 0 ? port::STATUS_SELECT : 0) |
@@ -26,18 +27,20 @@ void HandheldLine::put(int data, int clock) {
 std::uint8_t HandheldLine::await_pc_clock(int level) {
   std::uint8_t pc = wire_.read_pc();
   if (pc_clock(pc) == level) return pc;
-  const std::uint32_t start = ticks_.now();
+  const std::uint32_t start = clock_.ticks();
   for (unsigned round = 0;; ++round) {
     pc = wire_.read_pc();
     if (pc_clock(pc) == level) return pc;
-    if (ticks_elapsed(start, ticks_.now(), EDGE_TIMEOUT_TICKS)) throw LineTimeout{};
-    ticks_.idle(round);
+    if (ticks_elapsed(start, clock_.ticks(), EDGE_TIMEOUT_TICKS)) throw LineTimeout{};
+    throw_if_stopped();
+    clock_.idle(round);
   }
 }
 
 void HandheldLine::delay(std::uint32_t n) {
   if (n == 0) return;
-  ticks_.sleep_until(ticks_.now() + n);
+  throw_if_stopped();
+  clock_.sleep_until(clock_.ticks() + n);
 }
 
 void HandheldLine::stall(std::uint32_t ticks) {

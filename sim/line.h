@@ -21,7 +21,7 @@ struct LineTimeout {};
 
 class HandheldLine {
  public:
-  HandheldLine(Wire& wire, Ticks& ticks, std::uint32_t turnaround_ticks);
+  HandheldLine(Wire& wire, dos::Clock& clock, std::uint32_t turnaround_ticks);
 
   // stall_ticks > 0 holds the line that long in the middle of the byte,
   // with the handheld's clock low, before its fourth edge. A stall as long
@@ -34,6 +34,8 @@ class HandheldLine {
   // low), and the next edge waits a turnaround so that the PC sees the idle
   // level, as after a byte received.
   void rest();
+  // Waits n ticks. This and every wait for the PC leave by throwing Stopped
+  // once a stop was asked for.
   void delay(std::uint32_t n);
 
  private:
@@ -42,7 +44,7 @@ class HandheldLine {
   void put(int data, int clock);
 
   Wire& wire_;
-  Ticks& ticks_;
+  dos::Clock& clock_;
   std::uint32_t turnaround_ticks_;
   // The last byte exchanged was one the handheld received: before its next
   // edge it waits the turnaround, so that a PC that has just followed it

@@ -219,6 +219,7 @@ Options:
                       data byte's index; default phase), checksum, ack.
   --verbose           tell every block on standard error
   --help              this text
+  --version           the version (alone on the command line)
 
 Exit status: 0 when every exchange completed (an answer such as "absent" or
 "refused" included), 1 when an exchange failed, 2 for a usage error or a

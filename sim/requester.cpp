@@ -155,7 +155,8 @@ class Requester {
 }  // namespace
 
 unsigned run_requests(Exchanger& exchanger, const std::vector<std::string>& lines,
-                      std::istream& input, std::uint16_t block_size) {
+                      std::istream& input, std::uint16_t block_size, std::ostream& out,
+                      std::ostream& log) {
   Requester requester(exchanger, block_size);
   unsigned failures = 0;
   std::size_t next = 0;
@@ -173,7 +174,7 @@ unsigned run_requests(Exchanger& exchanger, const std::vector<std::string>& line
     Request request;
     bool skip = false;
     if (std::string problem = parse_request(line, request, skip); !problem.empty()) {
-      std::fprintf(stderr, "corvantix-sim: request %u: %s\n", line_number, problem.c_str());
+      log << "corvantix-sim: request " << line_number << ": " << problem << std::endl;
       ++failures;
       continue;
     }
@@ -188,8 +189,7 @@ unsigned run_requests(Exchanger& exchanger, const std::vector<std::string>& line
       outcome = "failed: " + failure.reason;
       ++failures;
     }
-    std::printf("%s: %s\n", request_label(request).c_str(), outcome.c_str());
-    std::fflush(stdout);
+    out << request_label(request) << ": " << outcome << std::endl;
   }
   return failures;
 }

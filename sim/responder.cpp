@@ -161,7 +161,8 @@ class Responder {
 
 }  // namespace
 
-unsigned serve_requests(Exchanger& exchanger, const Drive& drive, const ServeSettings& settings) {
+unsigned serve_requests(Exchanger& exchanger, const Drive& drive, const ServeSettings& settings,
+                        std::ostream& out) {
   Responder responder(exchanger, drive, settings);
   std::uint8_t request[REQUEST_CAPACITY];
   unsigned failures = 0;
@@ -176,8 +177,7 @@ unsigned serve_requests(Exchanger& exchanger, const Drive& drive, const ServeSet
       line = "request: failed: " + failure.reason;
     }
     if (failed) ++failures;
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    out << line << std::endl;
   }
   return failures;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "sim/drive.h"
@@ -8,7 +9,7 @@
 #include "sim/messages.h"
 
 // The handheld as the responder: it answers the PC's fetch, store and list
-// requests from its drive, one line on standard output for each request.
+// requests from its drive, one line for each request.
 namespace sim {
 
 struct ServeSettings {
@@ -18,7 +19,9 @@ struct ServeSettings {
 };
 
 // Serves until the number of requests is reached or a stop is asked for
-// (Stopped). Returns the number of requests whose exchange failed.
-unsigned serve_requests(Exchanger& exchanger, const Drive& drive, const ServeSettings& settings);
+// (Stopped), telling each request on out. Returns the number of requests
+// whose exchange failed.
+unsigned serve_requests(Exchanger& exchanger, const Drive& drive, const ServeSettings& settings,
+                        std::ostream& out);
 
 }  // namespace sim

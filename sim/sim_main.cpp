@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/clock.h"
+#include "platform/dos/standard_descriptors.h"
+#include "platform/dos/standard_options.h"
 #include "sim/exchange.h"
 #include "sim/options.h"
-#include "sim/requester.h"
-#include "sim/responder.h"
+#include "sim/session.h"
 #include "sim/stop.h"
 #include "sim/ticks.h"
 #include "sim/wire.h"
 
 namespace {
 
-constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 int complain(const std::string& problem) {
@@ -31,39 +32,36 @@ bool is_folder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A handheld that starts late: nothing of it is on the cable meanwhile. The
+// wait goes a tick at a time so that a stop ends it.
+void start_late(dos::Clock& clock, double seconds) {
+  const std::uint32_t start = clock.ticks();
+  const std::uint32_t delay = sim::seconds_to_ticks(seconds);
+  while (!sim::ticks_elapsed(start, clock.ticks(), delay)) {
+    sim::throw_if_stopped();
+    clock.sleep_until(clock.ticks() + 1);
+  }
+}
+
 int run(const sim::Options& options) {
   if (options.mode == sim::Mode::serve && !is_folder(options.drive)) {
     return complain(options.drive + " is not a folder");
   }
-  sim::Ticks& ticks = sim::real_ticks();
-  ticks.sleep_until(ticks.now() + sim::seconds_to_ticks(options.start_delay_seconds));
-
+  dos::Clock& clock = dos::clock();
+  start_late(clock, options.start_delay_seconds);
   sim::CableEnd cable(options.pc_end);
   if (std::string problem = cable.open(options.cable); !problem.empty()) return complain(problem);
-  sim::HandheldLine line(cable, ticks, options.turnaround_ticks);
-  line.rest();
-  sim::FaultPlan faults;
-  for (const sim::FaultSpec& fault_spec : options.faults) faults.add(fault_spec);
-  sim::Framer framer(line, faults);
-  sim::Exchanger exchanger(framer, line, ticks, sim::seconds_to_ticks(options.give_up_seconds),
-                           options.verbose);
-
-  unsigned failures = 0;
-  if (options.mode == sim::Mode::serve) {
-    sim::ServeSettings settings;
-    settings.block_size = options.block_size;
-    settings.refuse_store = options.refuse_store;
-    settings.requests = options.request_limit;
-    failures = sim::serve_requests(exchanger, sim::Drive(options.drive), settings);
-  } else {
-    failures = sim::run_requests(exchanger, options.requests, std::cin, options.block_size);
-  }
-  return failures == 0 ? EXIT_SUCCESS : EXIT_FAILED;
+  return sim::run_session(options, cable, clock, std::cin, std::cout, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::open_closed_standard_descriptors();
+  if (dos::standard_option(argc, argv) == dos::StandardOption::version) {
+    dos::print_version("corvantix-sim");
+    return EXIT_SUCCESS;
+  }
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Options options;
   if (std::string problem = sim::parse_options(arguments, std::getenv("QX_PORT"), options);
@@ -81,6 +79,6 @@ int main(int argc, char** argv) {
     return run(options);
   } catch (const sim::Stopped&) {
     // A stop ends serve normally; it cuts a request script short.
-    return options.mode == sim::Mode::serve ? EXIT_SUCCESS : EXIT_FAILED;
+    return options.mode == sim::Mode::serve ? EXIT_SUCCESS : sim::EXIT_FAILED;
   }
 }

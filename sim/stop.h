@@ -1,7 +1,7 @@
 #pragma once
 
 // A stop asked for by SIGTERM, SIGINT or SIGHUP. The waits on the cable look
-// at it and leave by throwing Stopped, so that the program ends cleanly: the
+// at it between their rounds and leave by throwing Stopped, so that the program ends cleanly: the
 // lines back at idle, no temporary file left behind.
 namespace sim {
 

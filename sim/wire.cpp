@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/port/cable_format.h"
+#include "platform/port/cable_hold.h"
 #include "sim/posix_files.h"
 
 namespace sim {
@@ -60,7 +61,9 @@ std::atomic_ref<std::uint8_t> cable_byte(std::uint8_t* bytes, std::uint32_t offs
 CableEnd::~CableEnd() {
   if (bytes_ == nullptr) return;
   write_status(port::CABLE_STATUS_IDLE);
+  port::unguard_cable_mapping(bytes_);
   munmap(bytes_, port::CABLE_FILE_SIZE);
+  close(fd_);
 }
 
 std::string CableEnd::open(const std::string& path) {
@@ -73,14 +76,28 @@ std::string CableEnd::open(const std::string& path) {
     close(fd);
     return path + " is not a cable file (a regular file of exactly 2 bytes)";
   }
+  long holder = 0;
+  const std::uint32_t own_byte = pc_end_ ? port::CABLE_PC_OFFSET : port::CABLE_STATUS_OFFSET;
+  if (const int error = port::lock_cable_end(fd, own_byte, holder); error != 0) {
+    close(fd);
+    if (error != EAGAIN && error != EACCES) return "cannot lock " + path + ": " + std::strerror(error);
+    return path + ": its " + std::string(pc_end_ ? "PC" : "handheld") + " end is in use by another program" +
+           (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string());
+  }
   void* map = mmap(nullptr, port::CABLE_FILE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED) return "cannot map " + path + ": " + errno_text();
+  if (map == MAP_FAILED) {
+    const std::string problem = "cannot map " + path + ": " + errno_text();
+    close(fd);
+    return problem;
+  }
+  fd_ = fd;  // kept open: it holds the lock
   bytes_ = static_cast<std::uint8_t*>(map);
+  port::guard_cable_mapping(bytes_, port::CABLE_FILE_SIZE,
+                            "corvantix-sim: " + path + ": the cable file was cut short while in use", nullptr);
   return {};
 }
 
-std::uint8_t CableEnd::read_pc() {
+std::uint8_t CableWire::read_pc() {
   if (pc_end_) {
     return status_to_pc(
         cable_byte(bytes_, port::CABLE_STATUS_OFFSET).load(std::memory_order_acquire));
@@ -88,7 +105,7 @@ std::uint8_t CableEnd::read_pc() {
   return cable_byte(bytes_, port::CABLE_PC_OFFSET).load(std::memory_order_acquire);
 }
 
-void CableEnd::write_status(std::uint8_t status) {
+void CableWire::write_status(std::uint8_t status) {
   if (pc_end_) {
     cable_byte(bytes_, port::CABLE_PC_OFFSET).store(status_to_pc(status), std::memory_order_release);
   } else {

@@ -14,14 +14,29 @@ class Wire {
   virtual void write_status(std::uint8_t status) = 0;
 };
 
-// One end of a virtual cable file, created with the idle levels when it
-// does not exist yet; its own byte is left at idle when the end is closed.
-// Normally the handheld's end. At the PC's end (so that one simulator can
-// talk to another) it reads the status byte and writes the PC's byte, with
-// Select and Paper End carried on D0 and D1.
-class CableEnd final : public Wire {
+// The two bytes of a virtual cable as one end sees them. Normally the
+// handheld's end. At the PC's end (so that one simulator can talk to
+// another) it reads the status byte and writes the PC's byte, with Select
+// and Paper End carried on D0 and D1.
+class CableWire : public Wire {
  public:
-  explicit CableEnd(bool pc_end = false) : pc_end_(pc_end) {}
+  CableWire(std::uint8_t* bytes, bool pc_end) : bytes_(bytes), pc_end_(pc_end) {}
+
+  std::uint8_t read_pc() override;
+  void write_status(std::uint8_t status) override;
+
+ protected:
+  std::uint8_t* bytes_;
+  bool pc_end_;
+};
+
+// One end of a virtual cable file, created with the idle levels when it
+// does not exist yet, and locked while it is open (a second program at the
+// same end is refused); its own byte is left at idle when the end is closed.
+// A cable file cut short while in use ends the program with exit code 2.
+class CableEnd final : public CableWire {
+ public:
+  explicit CableEnd(bool pc_end = false) : CableWire(nullptr, pc_end) {}
   CableEnd(const CableEnd&) = delete;
   CableEnd& operator=(const CableEnd&) = delete;
   ~CableEnd() override;
@@ -29,12 +44,8 @@ class CableEnd final : public Wire {
   // Returns an empty string on success, else why the cable cannot be used.
   std::string open(const std::string& path);
 
-  std::uint8_t read_pc() override;
-  void write_status(std::uint8_t status) override;
-
  private:
-  bool pc_end_;
-  std::uint8_t* bytes_ = nullptr;
+  int fd_ = -1;  // kept open: it holds the lock
 };
 
 }  // namespace sim

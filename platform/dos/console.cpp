@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/dos/cp437.h"
 
@@ -26,6 +27,8 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+void console_start() { std::signal(SIGPIPE, SIG_IGN); }
 
 void console_write(std::string_view cp437) {
   if (capture_sink != nullptr) {

@@ -7,6 +7,10 @@
 // key reads stay in order.
 namespace dos {
 
+// Called once at start: output that cannot be written is lost, as on DOS,
+// and never ends the program. A reader that has gone (qx | head) makes a
+// write fail instead of raising SIGPIPE, so that a batch runs to its end.
+void console_start();
 void console_write(std::string_view cp437);
 bool console_is_terminal();
 // The width of the terminal that standard output is, in columns (80 when

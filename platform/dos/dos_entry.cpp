@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/view_root.h"
 
 namespace dos {
 namespace {
@@ -30,7 +31,9 @@ void describe_entry(const std::string& linux_path, DosEntry& entry) {
     entry.attribute |= ATTR_HIDDEN;
   }
   struct stat info {};
-  if (stat(linux_path.c_str(), &info) != 0) {
+  // Behind the fence of server mode a link that leads out of it is not followed.
+  const bool fenced_out = !view_root().empty() && !inside_view_root(linux_path);
+  if (fenced_out || stat(linux_path.c_str(), &info) != 0) {
     entry.attribute |= ATTR_SYSTEM;
     const DosTimeDate stamp = pack_dos_time(0);
     entry.time = stamp.time;

@@ -20,7 +20,9 @@ namespace dos {
 namespace {
 
 constexpr off_t FOUR_GIB = off_t{1} << 32;
-constexpr std::uint8_t NOT_REPLACEABLE = ATTR_DIRECTORY | ATTR_SYSTEM | ATTR_READ_ONLY;
+// As DOS refuses them: a hidden entry (a dot-file) is no more replaced than a
+// read-only one, so that reads and writes agree on what the DOS view offers.
+constexpr std::uint8_t NOT_REPLACEABLE = ATTR_DIRECTORY | ATTR_SYSTEM | ATTR_READ_ONLY | ATTR_HIDDEN;
 
 // Opens a regular file and nothing else. O_NONBLOCK keeps a FIFO that took
 // the name's place from blocking the open; it is cleared again at once.
@@ -36,9 +38,11 @@ int open_regular(const std::string& path, int flags, int not_found, int& handle,
   return 0;
 }
 
-// The attribute of an existing entry, as its DOS view shows it.
+// The attribute of an existing entry, as its DOS view shows it: its own name
+// tells whether it is hidden.
 std::uint8_t attribute_of(const std::string& linux_path) {
   DosEntry entry;
+  entry.linux_name = linux_path.substr(linux_path.find_last_of('/') + 1);
   describe_entry(linux_path, entry);
   return entry.attribute;
 }
@@ -141,6 +145,10 @@ int delete_file(std::string_view dos_path) {
   if ((attribute_of(resolved.linux_path) & NOT_REPLACEABLE) != 0) return DOS_ACCESS_DENIED;
   if (unlink(resolved.linux_path.c_str()) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
   return 0;
+}
+
+bool may_replace_entry(const std::string& linux_path) {
+  return (attribute_of(linux_path) & NOT_REPLACEABLE) == 0;
 }
 
 int get_file_time(int handle, std::uint16_t& time, std::uint16_t& date) {

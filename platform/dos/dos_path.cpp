@@ -11,6 +11,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_entry.h"
 #include "platform/dos/dos_view.h"
+#include "platform/dos/view_root.h"
 
 namespace dos {
 namespace {
@@ -59,7 +60,9 @@ int resolve_directory_part(std::string_view dos_path, std::string& linux_dir, st
   dos_path = dos_path.substr(0, dos_path.find('\0'));
   if (dos_path.size() >= 2 && dos_path[1] == ':' && is_drive_letter(dos_path[0])) dos_path.remove_prefix(2);
 
-  std::string dir = !dos_path.empty() && is_separator(dos_path[0]) ? std::string("/") : current_directory();
+  std::string dir = !view_root().empty()                                   ? view_root()
+                    : !dos_path.empty() && is_separator(dos_path[0]) ? std::string("/")
+                                                                      : current_directory();
   if (dir.empty()) return DOS_PATH_NOT_FOUND;
   std::size_t start = 0;
   for (std::size_t end = 0; end < dos_path.size(); ++end) {

@@ -1,6 +1,6 @@
-// Keys from standard input. On a terminal, keys arrive in non-canonical mode
-// and escape sequences become extended keys; anywhere else the bytes are the
-// keys. UTF-8 becomes code page 437 in both cases.
+// Keys from standard input. On a terminal, keys arrive in non-canonical mode,
+// escape sequences become extended keys and lines are edited here; anywhere
+// else the bytes are the keys. UTF-8 becomes code page 437 in both cases.
 #include "platform/dos/keyboard.h"
 
 #include <poll.h>
@@ -29,16 +29,19 @@ class StdinKeyboard : public Keyboard {
   Key read_key() override;
   bool key_waiting() override;
   void read_line(char* buffer, int max_chars) override;
+  bool take_escape() override;
 
  private:
   // Reads what standard input holds into pending; waits up to timeout_ms
   // (-1: without limit). False when nothing came.
   bool fill(int timeout_ms);
   bool next_byte(unsigned char& byte, int timeout_ms);
+  // The next key, waiting for it; false at the end of input.
+  bool next_key(Key& key);
   Key finish_escape();
   unsigned char finish_utf8(unsigned char lead);
   bool take_pending_line(std::string& line);
-  std::string read_terminal_line();
+  std::string read_terminal_line(std::size_t max_chars);
   std::string read_piped_line();
 
   std::deque<unsigned char> pending_;
@@ -71,11 +74,19 @@ bool StdinKeyboard::next_byte(unsigned char& byte, int timeout_ms) {
   return true;
 }
 
+// An Esc that another key follows at once is that key with Alt (no part of
+// QX takes one), or the start of an escape sequence; alone, or before
+// another Esc, it is Esc.
 Key StdinKeyboard::finish_escape() {
   unsigned char byte;
   if (pending_.empty() && !fill(SEQUENCE_WAIT_MS)) return {KEY_ESC, false};
   byte = pending_.front();
-  if (byte != '[' && byte != 'O') return {KEY_ESC, false};  // the next key stays
+  if (byte == KEY_ESC) return {KEY_ESC, false};  // the next Esc stays
+  if (byte != '[' && byte != 'O') {
+    pending_.pop_front();
+    if (byte >= 0x80) finish_utf8(byte);
+    return {EXT_UNKNOWN, true};
+  }
   std::string sequence;
   while (!escape_sequence_done(sequence) && sequence.size() < LONGEST_SEQUENCE &&
          next_byte(byte, SEQUENCE_WAIT_MS))
@@ -98,22 +109,36 @@ unsigned char StdinKeyboard::finish_utf8(unsigned char lead) {
   return cp437.size() == 1 ? static_cast<unsigned char>(cp437[0]) : '_';
 }
 
-Key StdinKeyboard::read_key() {
-  set_terminal_mode(TerminalMode::key_wait);
+bool StdinKeyboard::next_key(Key& key) {
   unsigned char byte = 0;
-  bool got = next_byte(byte, -1);
-  Key key{byte, false};
-  if (!got)
-    key = {KEY_ESC, false};
-  else if (byte == KEY_ESC && terminal_active())
+  if (!next_byte(byte, -1)) return false;
+  if (byte == KEY_ESC && terminal_active())
     key = finish_escape();
   else if (byte >= 0x80)
     key = {finish_utf8(byte), false};
+  else
+    key = {byte, false};
+  return true;
+}
+
+Key StdinKeyboard::read_key() {
+  set_terminal_mode(TerminalMode::key_wait);
+  Key key;
+  if (!next_key(key)) key = {KEY_ESC, false};
   set_terminal_mode(TerminalMode::keys);
   return key;
 }
 
 bool StdinKeyboard::key_waiting() { return !pending_.empty() || fill(0); }
+
+// Bytes from a pipe or a file are answers written ahead for the questions
+// to come: only an Esc among them is taken here, and nothing after it.
+bool StdinKeyboard::take_escape() {
+  if (terminal_active()) return Keyboard::take_escape();
+  if (!key_waiting() || pending_.front() != KEY_ESC) return false;
+  pending_.pop_front();
+  return true;
+}
 
 // A line that standard input already holds, with its line end: CR, LF or
 // CR LF.
@@ -128,48 +153,60 @@ bool StdinKeyboard::take_pending_line(std::string& line) {
   return false;
 }
 
-// Keys typed before a line input began came without the terminal's editing
-// and echo: the erase keys are applied to them here and the rest is shown.
-std::string edit_typed_ahead(std::string_view typed) {
-  std::string line;
-  for (char c : typed) {
-    if (c != 0x7F && c != '\b') {
-      line += c;
-      continue;
-    }
-    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
-    if (!line.empty()) line.pop_back();
-  }
-  return line;
-}
-
 void echo(std::string_view text) {
   if (!text.empty() && ::write(STDIN_FILENO, text.data(), text.size()) < 0) {
     // A terminal that cannot be written to shows nothing.
   }
 }
 
-std::string StdinKeyboard::read_terminal_line() {
-  while (fill(0)) {
+constexpr unsigned char KEY_BACKSPACE = '\b';
+constexpr unsigned char KEY_DELETE_BACK = 0x7F;
+constexpr unsigned char KEY_CTRL_D = 0x04;
+constexpr unsigned char KEY_CTRL_U = 0x15;
+
+void erase_shown(std::string& line, std::size_t count) {
+  for (; count > 0 && !line.empty(); --count) {
+    line.pop_back();
+    echo("\b \b");
   }
+}
+
+// The line is edited here by characters of code page 437, not by the
+// terminal: its line discipline erases one byte of a UTF-8 character where
+// it lacks the UTF-8 flag, and takes the escape sequences of cursor keys
+// into the line. Each character shows as it will be used ("_" for one
+// without a form in code page 437); Backspace erases one, Ctrl-U and Esc the
+// whole line, Enter ends it with the cursor back at the start of the input
+// line, and Ctrl-D at an empty line is the end of input. Extended keys and
+// Alt keys are ignored. Keys typed ahead take the same way.
+std::string StdinKeyboard::read_terminal_line(std::size_t max_chars) {
   std::string line;
-  bool complete = take_pending_line(line);
-  if (!complete) {
-    line.assign(pending_.begin(), pending_.end());
-    pending_.clear();
+  Key key;
+  while (next_key(key)) {
+    if (key.extended) continue;
+    switch (key.code) {
+      case '\r':
+      case '\n':
+        echo("\r");
+        return line;
+      case KEY_BACKSPACE:
+      case KEY_DELETE_BACK:
+        erase_shown(line, 1);
+        continue;
+      case KEY_CTRL_U:
+      case KEY_ESC:
+        erase_shown(line, line.size());
+        continue;
+      case KEY_CTRL_D:
+        if (line.empty()) return line;
+        continue;
+      default:
+        break;
+    }
+    if (key.code < ' ' || line.size() >= max_chars) continue;
+    line += static_cast<char>(key.code);
+    echo(cp437_to_utf8(std::string(1, static_cast<char>(key.code))));
   }
-  line = edit_typed_ahead(line);
-  echo(complete ? line + "\r" : line);
-  if (complete) return line;
-  // The terminal edits and echoes the rest of the line; one read returns it.
-  set_terminal_mode(TerminalMode::line);
-  char chunk[4096];
-  ssize_t n;
-  do n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-  while (n < 0 && errno == EINTR);
-  set_terminal_mode(TerminalMode::keys);
-  if (n > 0) line.append(chunk, static_cast<std::size_t>(n));
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return line;
 }
 
@@ -186,8 +223,9 @@ std::string StdinKeyboard::read_piped_line() {
 }
 
 void StdinKeyboard::read_line(char* buffer, int max_chars) {
-  std::string cp437 = utf8_to_cp437(terminal_active() ? read_terminal_line() : read_piped_line());
-  std::size_t kept = std::min(cp437.size(), static_cast<std::size_t>(max_chars < 0 ? 0 : max_chars));
+  const std::size_t limit = static_cast<std::size_t>(max_chars < 0 ? 0 : max_chars);
+  std::string cp437 = terminal_active() ? read_terminal_line(limit) : utf8_to_cp437(read_piped_line());
+  std::size_t kept = std::min(cp437.size(), limit);
   std::memcpy(buffer, cp437.data(), kept);
   buffer[kept] = '\0';
 }
@@ -196,6 +234,14 @@ StdinKeyboard standard_input;
 Keyboard* keyboard_in_force = &standard_input;
 
 }  // namespace
+
+bool Keyboard::take_escape() {
+  if (!key_waiting()) return false;
+  const Key key = read_key();
+  if (key.extended || key.code != KEY_ESC) return false;
+  while (key_waiting()) read_key();
+  return true;
+}
 
 Keyboard& keyboard() { return *keyboard_in_force; }
 

@@ -24,6 +24,10 @@ class Keyboard {
   // A typed line of at most max_chars characters (code page 437, no line
   // end) into buffer, NUL-terminated; empty at the end of input.
   virtual void read_line(char* buffer, int max_chars) = 0;
+  // Whether Esc was pressed, for the checks between link attempts; never
+  // blocks. As on DOS, the key waiting is taken whatever it is, and after
+  // an Esc the keys typed ahead are dropped.
+  virtual bool take_escape();
 };
 
 // The keyboard in force: standard input, or one that a test set.
@@ -33,6 +37,7 @@ void set_keyboard(Keyboard* replacement);  // nullptr restores standard input
 inline Key read_key() { return keyboard().read_key(); }
 inline bool key_waiting() { return keyboard().key_waiting(); }
 inline void read_line(char* buffer, int max_chars) { keyboard().read_line(buffer, max_chars); }
+inline bool take_escape() { return keyboard().take_escape(); }
 
 // A keyboard that plays back bytes, for tests: each byte is one key, the
 // byte 0 followed by a code is an extended key.

@@ -1,7 +1,7 @@
 #include "platform/dos/short_names.h"
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
 #include <set>
 
 #include "platform/dos/cp437.h"
@@ -12,8 +12,13 @@ namespace {
 
 constexpr std::size_t BASE_CHARS = 8;
 constexpr std::size_t EXTENSION_CHARS = 3;
-constexpr std::size_t GENERATED_BASE_CHARS = 6;
-constexpr unsigned LAST_TAIL_NUMBER = 9999999;  // "~9999999" fills a whole base
+// A generated base: up to three characters of the long name's base, "~" and
+// four characters of a hash of the whole long name.
+constexpr std::size_t KEPT_BASE_CHARS = 3;
+constexpr std::size_t HASH_CHARS = 4;
+constexpr std::string_view HASH_DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUV";  // five bits each
+// Far more tries than the 2^20 hashes that one basis has.
+constexpr unsigned LAST_ATTEMPT = 1U << 24;
 
 bool is_valid_name_char(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
@@ -45,7 +50,7 @@ std::string short_part(std::string_view part, std::size_t max_chars) {
 }
 
 struct ShortBasis {
-  std::string base;       // at most six characters
+  std::string base;       // at most KEPT_BASE_CHARS characters
   std::string extension;  // at most three characters
 };
 
@@ -56,24 +61,34 @@ ShortBasis short_basis(std::string_view folded) {
   const std::size_t dot = folded.rfind('.');
   ShortBasis basis;
   if (dot == std::string_view::npos) {
-    basis.base = short_part(folded, GENERATED_BASE_CHARS);
+    basis.base = short_part(folded, KEPT_BASE_CHARS);
   } else {
-    basis.base = short_part(folded.substr(0, dot), GENERATED_BASE_CHARS);
+    basis.base = short_part(folded.substr(0, dot), KEPT_BASE_CHARS);
     basis.extension = short_part(folded.substr(dot + 1), EXTENSION_CHARS);
   }
-  if (basis.base.empty()) basis.base = "_";
+  if (basis.base.empty()) basis.base.push_back('_');
   return basis;
 }
 
-// The first BASE~N.EXT not yet used, counting on from where this basis
-// stopped last time.
-std::string generate_short_name(const ShortBasis& basis, std::set<std::string>& used,
-                                std::map<std::string, unsigned>& next_number) {
-  const std::string key = basis.base + "." + basis.extension;
-  unsigned& number = next_number.try_emplace(key, 1).first->second;
-  for (; number <= LAST_TAIL_NUMBER; ++number) {
-    const std::string tail = "~" + std::to_string(number);
-    std::string name = basis.base.substr(0, BASE_CHARS - tail.size()) + tail;
+// FNV-1a of the long name's bytes and, after the first attempt, of the
+// attempt's number: the same on every run and on every machine.
+std::uint32_t name_hash(std::string_view linux_name, unsigned attempt) {
+  std::uint32_t hash = 2166136261U;
+  const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 16777619U; };
+  for (const char ch : linux_name) mix(static_cast<unsigned char>(ch));
+  for (unsigned rest = attempt; rest != 0; rest >>= 8) mix(static_cast<unsigned char>(rest & 0xFF));
+  return hash;
+}
+
+// BASE~HASH.EXT from the long name alone, so that it stays with its file
+// whatever else the directory holds; only when another name of the
+// directory took it already does the next attempt's hash stand in.
+std::string generate_short_name(std::string_view linux_name, const ShortBasis& basis, std::set<std::string>& used) {
+  for (unsigned attempt = 0; attempt <= LAST_ATTEMPT; ++attempt) {
+    std::uint32_t hash = name_hash(linux_name, attempt);
+    std::string name = basis.base;
+    name += '~';
+    for (std::size_t i = 0; i < HASH_CHARS; ++i, hash >>= 5) name += HASH_DIGITS[hash & 31];
     if (!basis.extension.empty()) name += "." + basis.extension;
     if (used.insert(name).second) return name;
   }
@@ -108,9 +123,8 @@ std::vector<std::string> assign_short_names(const std::vector<std::string>& sort
       dos_names[i] = folded[i];
     }
   }
-  std::map<std::string, unsigned> next_number;
   for (std::size_t i = 0; i < sorted_linux_names.size(); ++i) {
-    if (dos_names[i].empty()) dos_names[i] = generate_short_name(short_basis(folded[i]), used, next_number);
+    if (dos_names[i].empty()) dos_names[i] = generate_short_name(sorted_linux_names[i], short_basis(folded[i]), used);
   }
   return dos_names;
 }

@@ -12,10 +12,13 @@ bool is_valid_short_name(std::string_view cp437);
 
 // The DOS name of each Linux name (UTF-8) of one directory, given in byte
 // order: the name converted to code page 437 and folded when that is a valid
-// 8.3 name not claimed by an earlier one, otherwise a generated BASE~N.EXT.
-// Valid names claim theirs before any name is generated, so the result stays
-// the same while the directory does. An empty string marks a name for which
-// no short name is left (only after millions of alike names).
+// 8.3 name not claimed by an earlier one, otherwise a generated BAS~HASH.EXT:
+// up to three characters of its base, "~", four characters of a hash of the
+// whole Linux name, and up to three of its extension. Valid names claim
+// theirs before any name is generated, and a generated name depends on its
+// own long name only, so it stays with its file while other names come and
+// go (unless one of them took that very name, which a further hash then
+// replaces). An empty string marks a name for which no short name is left.
 std::vector<std::string> assign_short_names(const std::vector<std::string>& sorted_linux_names);
 
 // The name converted to code page 437 and folded; lossless is set when the

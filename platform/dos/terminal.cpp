@@ -19,19 +19,10 @@ volatile std::sig_atomic_t current_mode = static_cast<int>(TerminalMode::keys);
 void (*volatile restore_hook)() = nullptr;
 bool started = false;
 
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};  // SIGPIPE: console_start ignores it
 
 struct termios settings_for(TerminalMode mode) {
   struct termios t = saved_settings;
-  if (mode == TerminalMode::line) {
-    // Enter ends the line and echoes as a carriage return alone: the cursor
-    // stays on the input line, as the caller expects.
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    t.c_cc[VEOL] = '\r';
-    return t;
-  }
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
   if (mode == TerminalMode::key_wait) t.c_lflag &= ~static_cast<tcflag_t>(ISIG);

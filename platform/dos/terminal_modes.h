@@ -7,7 +7,6 @@ namespace dos {
 enum class TerminalMode {
   keys,      // non-canonical, no echo; Ctrl-C still ends the program
   key_wait,  // the same while a key read waits: Ctrl-C arrives as a key
-  line,      // the terminal's own line editing with echo; Enter ends the line
 };
 
 // Whether standard input is a terminal whose settings terminal_start keeps.

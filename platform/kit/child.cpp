@@ -101,7 +101,9 @@ int exit_status(int wait_status) {
 }
 
 // While a child shares the terminal, Ctrl-C and Ctrl-\ are meant for it:
-// the waiting parent ignores them, as a shell does.
+// the waiting parent ignores them, as a shell does. A child that ends
+// without reading its keys must not end the parent that writes them, so
+// SIGPIPE is ignored too and the write fails instead.
 class InterruptsIgnored {
  public:
   InterruptsIgnored() {
@@ -110,10 +112,12 @@ class InterruptsIgnored {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_interrupt_);
     sigaction(SIGQUIT, &ignore, &old_quit_);
+    sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~InterruptsIgnored() {
     sigaction(SIGINT, &old_interrupt_, nullptr);
     sigaction(SIGQUIT, &old_quit_, nullptr);
+    sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   InterruptsIgnored(const InterruptsIgnored&) = delete;
   InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
@@ -121,6 +125,7 @@ class InterruptsIgnored {
  private:
   struct sigaction old_interrupt_ = {};
   struct sigaction old_quit_ = {};
+  struct sigaction old_pipe_ = {};
 };
 
 // The bytes a terminal sends for the function keys F1 to F12.
@@ -170,6 +175,20 @@ void write_to_child(int master, const std::string& bytes) {
   }
 }
 
+// The keys that came since the last round go to the child as terminal
+// bytes; each is shown to seen first. A resize redraws the screen.
+void pass_keys(int to_child, const std::function<void(const InputEvent&)>& seen) {
+  InputEvent event;
+  for (int round = 0; round < KEYS_PER_ROUND && input().next(event, 0); ++round) {
+    if (event.kind == KeyKind::Resize) {
+      refresh_screen();
+      continue;
+    }
+    if (seen) seen(event);
+    write_to_child(to_child, key_bytes(event));
+  }
+}
+
 // The child's terminal as the parent sees it: output drawn into the region,
 // keys passed on.
 class ChildTerminal {
@@ -197,13 +216,7 @@ class ChildTerminal {
 
   bool open() const { return !closed_; }
 
-  void pass_keys() {
-    InputEvent event;
-    for (int round = 0; round < KEYS_PER_ROUND && input().next(event, 0); ++round) {
-      if (event.kind == KeyKind::Resize) refresh_screen();
-      write_to_child(master_, key_bytes(event));
-    }
-  }
+  void pass_keys() { kit::pass_keys(master_, {}); }
 
   void finish() { draw(decoder_.finish()); }
 
@@ -220,13 +233,87 @@ class ChildTerminal {
   bool closed_ = false;
 };
 
-int wait_for_exit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return NOT_STARTED;
+// The pipes of a command: its keys (the child reads end 0) and its standard
+// error (the child writes end 1). The parent's ends do not block: a key the
+// child does not take in time is lost, and the errors are read as they come.
+struct CommandPipes {
+  int keys[2] = {-1, -1};
+  int errors[2] = {-1, -1};
+  CommandPipes() {
+    if (::pipe2(keys, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) return;
+    ::fcntl(keys[1], F_SETFL, ::fcntl(keys[1], F_GETFL) | O_NONBLOCK);
+    ::fcntl(errors[0], F_SETFL, ::fcntl(errors[0], F_GETFL) | O_NONBLOCK);
   }
-  return exit_status(status);
-}
+  ~CommandPipes() {
+    for (const int fd : {keys[0], keys[1], errors[0], errors[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  CommandPipes(const CommandPipes&) = delete;
+  CommandPipes& operator=(const CommandPipes&) = delete;
+  bool made() const { return errors[1] >= 0; }
+  void close_child_ends() {
+    ::close(keys[0]);
+    ::close(errors[1]);
+    keys[0] = errors[1] = -1;
+  }
+};
+
+// What a command has written so far, handed to its watch: the output file
+// read on from where the last round stopped, and its standard error pipe.
+class CommandOutput {
+ public:
+  CommandOutput(int file, int errors, const CommandWatch& watch) : file_(file), errors_(errors), watch_(watch) {}
+  ~CommandOutput() {
+    if (file_ >= 0) ::close(file_);
+  }
+  CommandOutput(const CommandOutput&) = delete;
+  CommandOutput& operator=(const CommandOutput&) = delete;
+
+  // Waits up to wait_ms for standard error, then passes on what came on
+  // either; the screen is shown again when anything did.
+  void pass_on(int wait_ms) {
+    pollfd ready = {errors_, POLLIN, 0};
+    ::poll(&ready, errors_open_ ? 1 : 0, wait_ms);
+    const bool came_errors = errors_open_ && read_pipe();
+    if (read_file() || came_errors) refresh_screen();
+  }
+  bool errors_open() const { return errors_open_; }
+
+ private:
+  // Both are true when anything came.
+  bool read_file() {
+    bool came = false;
+    char buffer[4096];
+    ssize_t got;
+    while (file_ >= 0 && (got = ::read(file_, buffer, sizeof buffer)) > 0) {
+      came = true;
+      if (watch_.output) watch_.output(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    return came;
+  }
+  bool read_pipe() {
+    bool came = false;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(errors_, buffer, sizeof buffer);
+      if (got > 0) {
+        came = true;
+        if (watch_.errors) watch_.errors(std::string_view(buffer, static_cast<std::size_t>(got)));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        errors_open_ = got < 0 && errno == EAGAIN;  // 0: every writer has closed it
+        return came;
+      }
+    }
+  }
+
+  int file_;
+  int errors_;
+  const CommandWatch& watch_;
+  bool errors_open_ = true;
+};
 
 }  // namespace
 
@@ -240,16 +327,36 @@ void draw_in_region(const Region& region, const std::string& cp437) {
   s.cursor_row = region.top + teletype.row - 1;
 }
 
-int run_command(const std::vector<std::string>& argv, const std::string& stdout_path) {
+int run_command(const std::vector<std::string>& argv, const std::string& stdout_path, const CommandWatch& watch) {
   refresh_screen();  // the windows drawn so far show while the child runs
   InterruptsIgnored interrupts;
-  const StartedChild child = start_child(argv, [] { return ::fork(); }, [&stdout_path] {
+  CommandPipes pipes;
+  if (!pipes.made()) return NOT_STARTED;
+  const StartedChild child = start_child(argv, [] { return ::fork(); }, [&stdout_path, &pipes] {
     const int output = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    return output >= 0 && ::dup2(output, STDOUT_FILENO) >= 0 && (output == STDOUT_FILENO || ::close(output) == 0);
+    return output >= 0 && ::dup2(output, STDOUT_FILENO) >= 0 && (output == STDOUT_FILENO || ::close(output) == 0) &&
+           ::dup2(pipes.keys[0], STDIN_FILENO) >= 0 && ::dup2(pipes.errors[1], STDERR_FILENO) >= 0;
   });
+  pipes.close_child_ends();
   if (child.pid < 0) return NOT_STARTED;
-  const int status = wait_for_exit(child.pid);
-  return child.started ? status : NOT_STARTED;
+  CommandOutput output(child.started ? ::open(stdout_path.c_str(), O_RDONLY | O_CLOEXEC) : -1, pipes.errors[0],
+                       watch);
+  int result = NOT_STARTED;
+  for (;;) {
+    output.pass_on(OUTPUT_WAIT_MS);
+    if (child.started) pass_keys(pipes.keys[1], watch.key);
+    int status = 0;
+    const pid_t ended = ::waitpid(child.pid, &status, WNOHANG);
+    if (ended == child.pid) {
+      result = exit_status(status);
+      break;
+    }
+    if (ended < 0 && errno != EINTR) break;
+  }
+  const auto drain_end = std::chrono::steady_clock::now() + DRAIN_LIMIT;
+  while (output.errors_open() && std::chrono::steady_clock::now() < drain_end) output.pass_on(OUTPUT_WAIT_MS * 5);
+  output.pass_on(0);
+  return child.started ? result : NOT_STARTED;
 }
 
 int run_in_region(const std::vector<std::string>& argv, int left, int top, int right, int bottom,

@@ -1,15 +1,30 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/kit/input.h"
 
 // Running a child program directly, with its arguments (no command
 // interpreter between: nothing in an argument is expanded or run).
 namespace kit {
 
+// What the parent is told while a command runs, so that it can show the
+// child's progress: the bytes added to the output file and those written to
+// standard error, as they come, and each key the user pressed.
+struct CommandWatch {
+  std::function<void(std::string_view bytes)> output;
+  std::function<void(std::string_view bytes)> errors;
+  std::function<void(const InputEvent& key)> key;
+};
+
 // Runs the child with its standard output in the file stdout_path (created or
-// emptied); its other output and its keys are the terminal's. Returns its
+// emptied) and its standard error in a pipe to the parent; the user's keys
+// reach it as terminal bytes on its standard input, a pipe too. Returns its
 // exit status, or -1 when it could not be started.
-int run_command(const std::vector<std::string>& argv, const std::string& stdout_path);
+int run_command(const std::vector<std::string>& argv, const std::string& stdout_path,
+                const CommandWatch& watch = {});
 
 // Runs the child on a pseudo-terminal the size of the region and draws what
 // it writes into the region (1-based screen columns and rows) in attribute,

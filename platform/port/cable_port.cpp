@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/terminal.h"
 #include "platform/port/cable_format.h"
+#include "platform/port/cable_hold.h"
 #include "platform/port/port_error.h"
 
 namespace port {
@@ -64,25 +66,39 @@ int open_cable_file(const std::string& path) {
   return fd;
 }
 
-std::uint8_t* map_cable_file(const std::string& path) {
-  const int fd = open_cable_file(path);
-  struct stat facts {};
-  if (fstat(fd, &facts) != 0) {
-    const int error = errno;
-    close(fd);
-    refuse_errno(path, "examine it", error);
-  }
+// A cable file of the right form: a regular file of exactly 2 bytes.
+void check_cable_file(const std::string& path, int fd, struct stat& facts) {
+  if (fstat(fd, &facts) != 0) refuse_errno(path, "examine it", errno);
   if (!S_ISREG(facts.st_mode) || facts.st_size != CABLE_FILE_SIZE) {
-    close(fd);
     const std::string what = S_ISREG(facts.st_mode) ? "it holds " + std::to_string(facts.st_size) + " bytes"
                                                     : std::string("not a regular file");
     refuse(path, "not a cable file (" + what + ", a cable file holds exactly 2 bytes)",
            "remove it or name another file in QX_PORT");
   }
+}
+
+const char* end_name(CableEnd end) { return end == CableEnd::PC ? "PC end" : "handheld end"; }
+
+// One program at each end: a second one would take turns with the first on
+// the same lines.
+void lock_end(const std::string& path, int fd, CableEnd end) {
+  long holder = 0;
+  const int error = lock_cable_end(fd, end == CableEnd::PC ? CABLE_PC_OFFSET : CABLE_STATUS_OFFSET, holder);
+  if (error == 0) return;
+  if (error != EAGAIN && error != EACCES) refuse_errno(path, "lock it", error);
+  const std::string who = holder > 0 ? "another program (pid " + std::to_string(holder) + ")" : "another program";
+  refuse(path, std::string("its ") + end_name(end) + " is in use by " + who,
+         "end that program or give QX_PORT another cable file");
+}
+
+std::uint8_t* map_cable_file(const std::string& path, int fd) {
   void* bytes = mmap(nullptr, CABLE_FILE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  const int error = errno;
-  close(fd);
-  if (bytes == MAP_FAILED) refuse_errno(path, "map it", error);
+  if (bytes == MAP_FAILED) refuse_errno(path, "map it", errno);
+  guard_cable_mapping(bytes, CABLE_FILE_SIZE,
+                      "QX: virtual cable " + path +
+                          ": the file was cut short while in use; end the program at its other end, remove the "
+                          "file and start again",
+                      dos::terminal_restore);
   return static_cast<std::uint8_t*>(bytes);
 }
 
@@ -95,13 +111,30 @@ static_assert(as_status(CABLE_PC_DATA) == STATUS_SELECT);
 
 }  // namespace
 
-CablePort::CablePort(const std::string& path, CableEnd end) : bytes_(map_cable_file(path)), end_(end) {
+CablePort::CablePort(const std::string& path, CableEnd end) : fd_(open_cable_file(path)), end_(end) {
+  try {
+    struct stat facts {};
+    check_cable_file(path, fd_, facts);
+    lock_end(path, fd_, end);
+    bytes_ = map_cable_file(path, fd_);
+    device_ = facts.st_dev;
+    inode_ = facts.st_ino;
+  } catch (const PortError&) {
+    close(fd_);
+    throw;
+  }
   const bool pc = end == CableEnd::PC;
   written_ = bytes_ + (pc ? CABLE_PC_OFFSET : CABLE_STATUS_OFFSET);
   read_ = bytes_ + (pc ? CABLE_STATUS_OFFSET : CABLE_PC_OFFSET);
 }
 
-CablePort::~CablePort() { munmap(bytes_, CABLE_FILE_SIZE); }
+CablePort::~CablePort() {
+  unguard_cable_mapping(bytes_);
+  munmap(bytes_, CABLE_FILE_SIZE);
+  close(fd_);  // which releases the lock
+}
+
+bool CablePort::is_file(dev_t device, ino_t inode) const { return device == device_ && inode == inode_; }
 
 void CablePort::write_data(std::uint8_t value) {
   const std::uint8_t lines = value & (CABLE_PC_DATA | CABLE_PC_CLOCK);

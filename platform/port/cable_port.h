@@ -16,7 +16,9 @@ enum class CableEnd { PC, HANDHELD };
 class CablePort : public Port {
  public:
   // Maps the cable file, creating it with the idle levels when it does not
-  // exist yet; throws PortError when it cannot.
+  // exist yet, and locks this end of it while the object lives; throws
+  // PortError when it cannot or another program holds this end. A cable
+  // file cut short while mapped ends the program (cable_hold.h).
   CablePort(const std::string& path, CableEnd end);
   ~CablePort() override;
   CablePort(const CablePort&) = delete;
@@ -24,12 +26,16 @@ class CablePort : public Port {
 
   void write_data(std::uint8_t value) override;
   std::uint8_t read_status() override;
+  bool is_file(dev_t device, ino_t inode) const override;
 
  private:
+  int fd_ = -1;  // kept open: it holds the lock
   std::uint8_t* bytes_ = nullptr;
   std::uint8_t* written_ = nullptr;  // the byte this end owns
   std::uint8_t* read_ = nullptr;     // the byte the other end owns
   CableEnd end_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 }  // namespace port

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 
 // The printer port as the link sees it: the data register written, the status
@@ -10,6 +12,9 @@ class Port {
   virtual ~Port() = default;
   virtual void write_data(std::uint8_t value) = 0;
   virtual std::uint8_t read_status() = 0;
+  // Whether the port is the file with that device and inode number (the
+  // cable file of a virtual cable), so that nothing is written over it.
+  virtual bool is_file(dev_t, ino_t) const { return false; }
 };
 
 // The port that QX_PORT selects, opened when first asked for: unset or empty

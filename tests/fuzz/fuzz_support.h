@@ -13,6 +13,8 @@
 
 #include "tests/support/fake_link_run.h"
 #include "tests/support/fatal_check.h"
+#include "tests/support/program_end.h"
+#include "tests/support/sandbox.h"
 
 namespace fuzz {
 
@@ -23,12 +25,10 @@ using test_support::check;
 using test_support::FakeClock;
 using test_support::LinkRun;
 
-// Thrown instead of ending the program (qx::set_program_end), so that one
-// run may end the way QX ends and the next run starts afresh.
-struct ProgramEnded {
-  int code;
-};
-void end_runs_by_throwing();
+using test_support::end_runs_by_throwing;
+using test_support::ProgramEnded;
+using test_support::Sandbox;
+using test_support::sandbox;
 
 // Cuts the input into blocks: each a 16-bit little-endian length and that
 // many bytes (fewer when the input ends first).
@@ -38,21 +38,5 @@ std::vector<Bytes> split_blocks(const std::uint8_t* data, std::size_t size);
 // leading separators are taken off, and ".." components become "__". The
 // rest of the name (separators, wildcards, any character) is left as it is.
 void confine_name(std::uint8_t* field, std::size_t available);
-
-// The folder the fuzzers work in (under TMPDIR), the current directory while
-// they run: it holds files A.TXT, EMPTY and a folder SUB with B.TXT. After
-// each run restore() puts them back and removes anything else.
-class Sandbox {
- public:
-  Sandbox();
-  void restore();
-  const std::string& path() const { return path_; }
-  // Open descriptors of the process, to find any that a run left open.
-  static int open_descriptors();
-
- private:
-  std::string path_;
-};
-Sandbox& sandbox();
 
 }  // namespace fuzz

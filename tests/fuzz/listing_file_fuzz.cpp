@@ -2,10 +2,11 @@
 // first input byte is the size of the pieces the file is read in, the second
 // (bit 7 set) the piece at which reading fails; the rest is the file.
 //
-// The lines are the same whatever the pieces, at most 200 of them, each at
-// most 79 characters, each shown as it is read; a read error is the listing
-// file error with its code; the names offered are lines of the listing
-// (never its count line), sorted, each one that reaches QX whole.
+// The listing is the same whatever the pieces: at most 200 names kept of
+// those counted, each at most 79 characters, as is the last line; a read
+// error is the listing file error with its code; the names offered are names
+// of the listing (never its last line), sorted, each one that reaches QX
+// whole.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,8 +24,7 @@ using test_support::check;
 constexpr int READ_ERROR = 5;
 
 struct Read {
-  std::vector<std::string> lines;
-  std::vector<std::string> shown;
+  qxmenu::Listing listing;
   bool failed = false;
 };
 
@@ -40,7 +40,7 @@ Read read_in_pieces(const std::string& file, std::size_t piece, int failing_piec
   });
   Read read;
   try {
-    read.lines = qxmenu::read_listing_lines(lines, [&read](const std::string& line) { read.shown.push_back(line); });
+    read.listing = qxmenu::read_listing(lines);
   } catch (const qxmenu::ListingFileError& error) {
     check(error.dos_code == READ_ERROR, "a read error reported with another code");
     read.failed = true;
@@ -58,17 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Read whole = read_in_pieces(file, 1 << 16, -1);
   check(!whole.failed, "a read error where there was none");
-  check(whole.lines.size() <= qxmenu::LISTING_LIMIT, "more than 200 listing lines");
-  check(whole.shown == whole.lines, "lines shown otherwise than they are kept");
-  for (const std::string& line : whole.lines) check(line.size() <= qxmenu::TEXT_LIMIT, "a line longer than 79");
+  const qxmenu::Listing& listing = whole.listing;
+  check(listing.names.size() <= qxmenu::LISTING_LIMIT, "more than 200 names kept");
+  check(listing.names.size() == std::min(listing.name_count, qxmenu::LISTING_LIMIT), "names kept and counted differ");
+  for (const std::string& line : listing.names) check(line.size() <= qxmenu::TEXT_LIMIT, "a name longer than 79");
+  check(listing.last_line.size() <= qxmenu::TEXT_LIMIT, "a last line longer than 79");
 
   const Read pieces = read_in_pieces(file, piece, failing_piece);
-  if (!pieces.failed) check(pieces.lines == whole.lines, "lines that depend on the pieces the file is read in");
+  if (!pieces.failed) {
+    check(pieces.listing.names == listing.names && pieces.listing.name_count == listing.name_count &&
+              pieces.listing.last_line == listing.last_line,
+          "a listing that depends on the pieces the file is read in");
+  }
 
-  const std::vector<std::string> offered = qxmenu::offered_names(whole.lines);
+  const std::vector<std::string> offered = qxmenu::offered_names(listing.names, "");
   check(std::is_sorted(offered.begin(), offered.end()), "names offered out of order");
-  check(offered.size() + 1 <= std::max<std::size_t>(whole.lines.size(), 1), "more names offered than listed");
-  std::vector<std::string> names(whole.lines.begin(), whole.lines.end() - (whole.lines.empty() ? 0 : 1));
+  check(offered.size() <= listing.names.size(), "more names offered than listed");
+  std::vector<std::string> names = listing.names;
   std::sort(names.begin(), names.end());
   for (const std::string& name : offered) {
     check(qxmenu::reaches_qx_whole(name), "a name offered that cannot reach QX as one argument");

@@ -10,6 +10,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
+#include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/messages.h"
 
 namespace {
@@ -41,10 +42,10 @@ void confine(Bytes& block) {
 }
 
 // A request that QX serves: its name ends within the bytes that came and
-// within the field, and it states a block size.
+// within the field, and it states a block size that can hold an answer.
 bool served(const Bytes& request) {
   const std::size_t at = name_offset(request[0]);
-  if (at == 0 || request.size() <= at || word_at(request, qx::AT_BLOCK_SIZE) == 0) return false;
+  if (at == 0 || request.size() <= at || word_at(request, qx::AT_BLOCK_SIZE) < qx::MIN_BLOCK_SIZE) return false;
   const std::size_t room = std::min(request.size() - at, qx::NAME_FIELD_SIZE);
   return std::memchr(request.data() + at, 0, room) != nullptr;
 }
@@ -156,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       test_support::broken("server mode ended the program");
     }
     check(qx::transfer_handle == qx::NO_HANDLE, "server mode ended with a PC file open");
-    check(qx::block_limit >= 1 && qx::block_limit <= qx::BLOCK_LIMIT_MAX, "a block limit out of its range");
+    check(qx::block_limit >= qx::MIN_BLOCK_SIZE && qx::block_limit <= qx::BLOCK_LIMIT_MAX, "a block limit out of its range");
     for (const auto& block : run.handheld.passed()) {
       check(!block.from_pc || block.data.size() <= qx::BLOCK_LIMIT_MAX, "a block longer than the transfer buffer");
     }

@@ -206,6 +206,10 @@ TEST_F(QxmenuEndToEnd, EscLeavesEachStepWithoutRunningAnything) {
   keys("Enter");
   ASSERT_TRUE(wait_for("A.TXT - overwrite (Y/N)?"));
   keys("Escape");
+  // QX ended without sending it: the list says so until a key.
+  ASSERT_TRUE(wait_for("Press any key"));
+  EXPECT_EQ(list_row(screen_line(2)).rfind("X ", 0), 0u) << screen();
+  keys("Enter");
   ASSERT_TRUE(wait_until_gone("Transmit List"));
   EXPECT_EQ(read_file(hand("A.TXT")), "handheld's own\n");
   // Esc in the receive pick before any name: no fetch.
@@ -216,6 +220,57 @@ TEST_F(QxmenuEndToEnd, EscLeavesEachStepWithoutRunningAnything) {
   EXPECT_FALSE(file_exists(pc("Z.TXT")));
   EXPECT_FALSE(file_exists(pc("QXMENU.DQR")));
   // Esc in the main menu ends the program as Quit does.
+  keys("Escape");
+  EXPECT_TRUE(wait_for("[exit 0]"));
+}
+
+TEST_F(QxmenuEndToEnd, FetchesFromTheMasksSubfolderAndShowsTheDeclinedFileWithItsMarkUntilAKey) {
+  ASSERT_EQ(::mkdir(hand("SUB").c_str(), 0755), 0);
+  put(hand("SUB/INNER.DOC"), "inner\n");
+  put(hand("SUB/OTHER.DOC"), "other, new\n");
+  put(hand("SUB/THIRD.DOC"), "third\n");
+  put(pc("OTHER.DOC"), "other, kept\n");
+  start_simulator();
+  start_qxmenu(quoted("SUB\\*.*"));
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("Corvantix Files"));
+  keys("Enter Down Enter Down Enter Escape");
+  ASSERT_TRUE(wait_for("Receive Files from Corvantix"));
+  keys("Up Enter");
+  ASSERT_TRUE(wait_for("OTHER.DOC - overwrite (Y/N)?"));
+  keys("n");
+  // The batch ends with the list, its marks and why OTHER.DOC was not
+  // fetched, until a key.
+  ASSERT_TRUE(wait_for("Press any key"));
+  const std::vector<std::string> lines = terminal_->lines();
+  EXPECT_NE(lines.at(0).find("Not Done"), std::string::npos) << screen();
+  EXPECT_EQ(list_row(lines.at(1)).rfind("\xE2\x88\x9A INNER.DOC ", 0), 0u) << screen();  // √
+  EXPECT_EQ(list_row(lines.at(2)).rfind("X OTHER.DOC ", 0), 0u);
+  EXPECT_EQ(list_row(lines.at(3)).rfind("\xE2\x88\x9A THIRD.DOC ", 0), 0u);
+  EXPECT_NE(lines.at(1).find("OTHER.DOC"), std::string::npos) << screen();
+  EXPECT_NE(lines.at(2).find("OTHER.DOC - overwrite (Y/N)?"), std::string::npos) << screen();
+  EXPECT_EQ(read_file(pc("INNER.DOC")), "inner\n");
+  EXPECT_EQ(read_file(pc("THIRD.DOC")), "third\n");
+  EXPECT_EQ(read_file(pc("OTHER.DOC")), "other, kept\n");
+  keys("Enter");
+  ASSERT_TRUE(wait_until_gone("Receive List"));
+  EXPECT_TRUE(shows("QXMenu v1.1"));
+  keys("Escape");
+  EXPECT_TRUE(wait_for("[exit 0]"));
+}
+
+TEST_F(QxmenuEndToEnd, WithoutAHandheldTheListingShowsQxWaitingAndEscSaysThatNoneAnswered) {
+  start_qxmenu();  // no simulator at the cable's other end
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("Waiting for connection ..."));
+  EXPECT_NE(screen_line(1).find("Receiving"), std::string::npos) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("No answer from the Corvantix."));
+  EXPECT_TRUE(shows("Press any key"));
+  keys("Enter");
+  ASSERT_TRUE(wait_until_gone("Receive List"));
+  EXPECT_TRUE(shows("QXMenu v1.1"));
+  EXPECT_FALSE(file_exists(pc("QXMENU.DQR")));
   keys("Escape");
   EXPECT_TRUE(wait_for("[exit 0]"));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "menu/list_windows.h"
 #include "menu/listing_file.h"
 #include "menu/main_menu.h"
 #include "tests/menu/menu_fixture.h"
@@ -135,6 +137,24 @@ TEST_F(FlowTest, TransmitRunsQxOncePerPickedFileInTheOutputWindowAndTicksItOff) 
   EXPECT_EQ(main_highlight(input.waits_seen.back()), 1);
 }
 
+// QX never sends hidden or system entries (a Linux dot-file, a FIFO), so
+// the picker does not offer them: only the ordinary file is there to pick.
+TEST_F(FlowTest, ThePickerOffersNoFileThatQxWouldNotSend) {
+  pc_file(".profile");
+  pc_file("a.txt");
+  ASSERT_EQ(::mkfifo((scratch_ / "pc/pipe").c_str(), 0600), 0);
+  MenuInput& input = script({key(KeyKind::Enter),   // Transmit
+                             key(KeyKind::Esc),     // picking ends with nothing picked
+                             key(KeyKind::Esc)});   // main menu: leave
+  EXPECT_EQ(run_menu(), qxmenu::EXIT_NORMAL);
+  const kit::Screen& picker = input.waits_seen[1];
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += row_text(picker, row) + "\n";
+  EXPECT_NE(shown.find("a.txt"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("profile"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("pipe"), std::string::npos) << shown;
+}
+
 TEST_F(FlowTest, AbortInTheConfirmationRunsNothingAndTheMainMenuOpensOnReceive) {
   pc_file("a.txt");
   MenuInput& input = script({key(KeyKind::Enter), key(KeyKind::Enter), key(KeyKind::Esc),
@@ -146,16 +166,26 @@ TEST_F(FlowTest, AbortInTheConfirmationRunsNothingAndTheMainMenuOpensOnReceive) 
   EXPECT_EQ(main_highlight(input.waits_seen.back()), 2);
 }
 
-TEST_F(FlowTest, PickerFailureOrANewFileEndsThePicking) {
-  for (const char* mask : {"NODIR\\*.*", "new.txt"}) {
-    SCOPED_TRACE(mask);
+TEST_F(FlowTest, PickerFailureOrANewFileEndsThePickingAndStaysUntilAKey) {
+  const struct {
+    const char* mask;
+    const char* said;
+  } cases[] = {{"NODIR\\*.*", "Path not found"}, {"new.txt", "\\NEW.TXT is a ne"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
     state_ = qxmenu::MenuState{};
-    state_.command_word = mask;
-    MenuInput& input = script({key(KeyKind::Enter), key(KeyKind::Esc)});
+    state_.command_word = c.mask;
+    MenuInput& input = script({key(KeyKind::Enter), key(KeyKind::Enter), key(KeyKind::Esc)});
     run_menu();
-    // The second wait is the main menu again: no picker, no confirmation.
-    ASSERT_EQ(input.waits_seen.size(), 2u);
-    EXPECT_TRUE(is_main_menu(input.waits_seen[1]));
+    EXPECT_TRUE(input.used_up());
+    // No picker, no confirmation: the list window with the failure and the
+    // key in its frame, then the main menu again.
+    ASSERT_EQ(input.waits_seen.size(), 3u);
+    const kit::Screen& said = input.waits_seen[1];
+    EXPECT_NE(cells(said, 1, 45, 80).find("Transmit List"), std::string::npos);
+    EXPECT_NE(list_row(said, 1).find(c.said), std::string::npos) << list_row(said, 1);
+    EXPECT_NE(cells(said, 25, 45, 80).find(qxmenu::KEY_TEXT), std::string::npos) << cells(said, 25, 45, 80);
+    EXPECT_TRUE(is_main_menu(input.waits_seen[2]));
     EXPECT_EQ(qx_log(), "");
   }
 }
@@ -209,7 +239,7 @@ TEST_F(FlowTest, LetterSearchWorksInTheMainMenuOnlyAfterAListRan) {
 }
 
 TEST_F(FlowTest, ReceiveListsThroughQxSortsThePickAndFetchesEachName) {
-  listing(listing_of({"ZETA.TXT", "alpha.txt", "ABC", "AB", "TWO WORDS", "A/B"}, 6));
+  listing(listing_of({"ZETA.TXT", "alpha.txt", "ABC", "AB", "TWO WORDS", "A/B"}, "\t   6 files found"));
   MenuInput& input = script({key(KeyKind::Down), key(KeyKind::Enter),   // Receive
                              key(KeyKind::Enter),                       // AB
                              key(KeyKind::Down), key(KeyKind::Enter),   // ABC
@@ -246,16 +276,6 @@ TEST_F(FlowTest, ReceiveListsThroughQxSortsThePickAndFetchesEachName) {
   EXPECT_EQ(running.cells[1][45].ch, TICK);
   EXPECT_EQ(running.cells[2][45].ch, ' ');
   EXPECT_NE(cells(running, 20, 1, 80).find("Receiving"), std::string::npos);
-}
-
-TEST_F(FlowTest, ReceiveListWithoutNamesEndsWithoutAPick) {
-  listing(listing_of({}, 0));
-  MenuInput& input = script({key(KeyKind::Down), key(KeyKind::Enter), key(KeyKind::Esc)});
-  run_menu();
-  EXPECT_TRUE(input.used_up());
-  ASSERT_EQ(input.waits_seen.size(), 3u);  // Down, Enter, then the main menu again
-  EXPECT_TRUE(is_main_menu(input.waits_seen[2]));
-  EXPECT_EQ(qx_log(), "[*.*][/L]\n");
 }
 
 TEST_F(FlowTest, ScratchFileThatCannotBeReadEndsTheProgramWithItsErrorCode) {

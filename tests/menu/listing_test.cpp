@@ -66,46 +66,78 @@ TEST(TextLines, ReadErrorIsTheListingFileError) {
   }
 }
 
-TEST(ListingLines, SkipsFourLinesShowsEveryOtherAndStopsAt200) {
-  std::string text = HEADER;
-  for (int i = 1; i <= 250; ++i) text += "NAME" + std::to_string(i) + "\r\n";
-  text += test_support::found(250);
-  qxmenu::TextLines lines = lines_of(text, 4096);
-  std::vector<std::string> shown;
-  const std::vector<std::string> read =
-      qxmenu::read_listing_lines(lines, [&shown](const std::string& line) { shown.push_back(line); });
-  ASSERT_EQ(read.size(), 200u);
-  EXPECT_EQ(read.front(), "NAME1");
-  EXPECT_EQ(read.back(), "NAME200");
-  EXPECT_EQ(shown, read);
+qxmenu::Listing listing_of_text(const std::string& text) {
+  qxmenu::TextLines lines = lines_of(text);
+  return qxmenu::read_listing(lines);
 }
 
-TEST(ListingLines, LinesAreCodePage437CutAt79Characters) {
-  std::string accents;
-  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";  // é in UTF-8
-  qxmenu::TextLines lines = lines_of(HEADER + "CAF\xC3\x89.TXT\r\n" + accents + "\r\n" + std::string(90, 'x') + "\r\n");
-  const std::vector<std::string> read = qxmenu::read_listing_lines(lines, [](const std::string&) {});
-  EXPECT_EQ(read, (std::vector<std::string>{"CAF\x90.TXT", std::string(79, '\x82'), std::string(79, 'x')}));
+std::string names_text(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "NAME" + std::to_string(i) + "\r\n";
+  return text;
 }
 
-TEST(ListingLines, ShortListingsHoldNoNames) {
-  for (const std::string& text : {std::string(), HEADER, HEADER + test_support::found(0), std::string("\r\r")}) {
-    qxmenu::TextLines lines = lines_of(text);
-    EXPECT_TRUE(qxmenu::offered_names(qxmenu::read_listing_lines(lines, [](const std::string&) {})).empty());
+TEST(Listing, NamesBehindTheHeaderTheLastLineApartAndAtMost200Kept) {
+  struct Case {
+    int names;
+    std::size_t kept;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{199, 199}, Case{200, 200}, Case{201, 200}, Case{251, 200}}) {
+    SCOPED_TRACE(c.names);
+    const std::string count_line = "\t" + std::to_string(c.names) + " files found";
+    const qxmenu::Listing listing = listing_of_text(HEADER + names_text(c.names) + count_line + "\r\n");
+    EXPECT_EQ(listing.name_count, static_cast<std::size_t>(c.names));
+    ASSERT_EQ(listing.names.size(), c.kept);
+    if (c.kept > 0) {
+      EXPECT_EQ(listing.names.front(), "NAME1");
+      EXPECT_EQ(listing.names.back(), "NAME" + std::to_string(c.kept));
+    }
+    EXPECT_EQ(listing.last_line, count_line);
   }
 }
 
-TEST(OfferedNames, CountLineDroppedNamesSortedByteByByte) {
+TEST(Listing, LinesAreCodePage437CutAt79Characters) {
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";  // é in UTF-8
+  const qxmenu::Listing listing =
+      listing_of_text(HEADER + "CAF\xC3\x89.TXT\r\n" + accents + "\r\n" + std::string(90, 'x') + "\r\n");
+  EXPECT_EQ(listing.names, (std::vector<std::string>{"CAF\x90.TXT", std::string(79, '\x82')}));
+  EXPECT_EQ(listing.last_line, std::string(79, 'x'));
+}
+
+TEST(Listing, ShortListingsHoldNoNames) {
+  const struct {
+    std::string text;
+    std::string last_line;
+  } cases[] = {{"", ""}, {HEADER, ""}, {HEADER + test_support::found(0), "\t   0 files found"},
+               {HEADER + "Path not found", "Path not found"}, {"\r\r", ""}};
+  for (const auto& c : cases) {
+    const qxmenu::Listing listing = listing_of_text(c.text);
+    EXPECT_TRUE(listing.names.empty());
+    EXPECT_EQ(listing.name_count, 0u);
+    EXPECT_EQ(listing.last_line, c.last_line);
+  }
+}
+
+TEST(OfferedNames, SortedByteByByte) {
   const std::vector<std::string> names =
-      qxmenu::offered_names({"alpha.txt", "ZETA.TXT", "ABC", "AB", "\x82T\x82.TXT", "B", "\t   6 files found"});
+      qxmenu::offered_names({"alpha.txt", "ZETA.TXT", "ABC", "AB", "\x82T\x82.TXT", "B"}, "");
   EXPECT_EQ(names, (std::vector<std::string>{"AB", "ABC", "B", "ZETA.TXT", "alpha.txt", "\x82T\x82.TXT"}));
 }
 
 TEST(OfferedNames, NamesThatCannotReachQxAsOneArgumentAreNotOffered) {
   const std::vector<std::string> names = qxmenu::offered_names(
       {"GOOD.TXT", "TWO WORDS", "TAB\tNAME", "A/T", "BELL\a", "", std::string(78, 'L'), std::string(79, 'M'),
-       "\\DIR\\OK.TXT", "count line"});
+       "\\DIR\\OK.TXT"},
+      "");
   EXPECT_EQ(names, (std::vector<std::string>{"GOOD.TXT", std::string(78, 'L'), "\\DIR\\OK.TXT"}));
+}
+
+TEST(OfferedNames, TheDirectoryCountsTowardsWhatQxIsGiven) {
+  const std::string directory = "SUB\\";
+  const std::vector<std::string> names =
+      qxmenu::offered_names({std::string(74, 'L'), std::string(75, 'M'), "INNER.DOC"}, directory);
+  EXPECT_EQ(names, (std::vector<std::string>{"INNER.DOC", std::string(74, 'L')}));
 }
 
 }  // namespace

@@ -131,11 +131,11 @@ class MenuTest : public ::testing::Test {
 };
 
 // What QX /L writes: the waiting text, the status line cleared, the names
-// and the count line.
-inline std::string listing_of(const std::vector<std::string>& names, int count) {
+// and the last line.
+inline std::string listing_of(const std::vector<std::string>& names, const std::string& last_line) {
   std::string text = test_support::waiting() + test_support::cleared();
   for (const std::string& name : names) text += name + "\r\n";
-  return text + test_support::found(count);
+  return text + last_line + "\r\n";
 }
 
 }  // namespace menu_test

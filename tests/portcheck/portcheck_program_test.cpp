@@ -89,21 +89,28 @@ TEST_F(PortCheckProgramTest, MissingDeviceIsExplainedWithARemedy) {
 }
 
 TEST_F(PortCheckProgramTest, UnsetOrEmptyQxPortMeansTheFirstParallelPort) {
-  if (std::filesystem::exists("/dev/parport0")) GTEST_SKIP() << "this machine has /dev/parport0";
+  // What the check finds there depends on this machine; that it looks there does not.
+  const bool first_port_here = std::filesystem::exists("/dev/parport0");
   const CheckRun empty = run_check("");
-  EXPECT_EQ(empty.exit_code, 1);
+  if (!first_port_here) {
+    EXPECT_EQ(empty.exit_code, 1);
+  }
   EXPECT_NE(empty.output.find("Port:       the ppdev device /dev/parport0 (QX_PORT is empty)\n"), std::string::npos)
       << empty.output;
-  EXPECT_NE(empty.output.find("Device:     /dev/parport0 not found\n"), std::string::npos) << empty.output;
+  EXPECT_EQ(empty.output.find("Device:     /dev/parport0 not found\n") != std::string::npos, !first_port_here)
+      << empty.output;
 
   const char* saved = std::getenv("QX_PORT");
   const std::string kept = saved != nullptr ? saved : "";
   unsetenv("QX_PORT");
   Process unset({{PROGRAM, "-s", "0"}, "", {}});
-  ASSERT_TRUE(unset.wait(seconds(120)));
+  const bool ended = unset.wait(seconds(120));
   if (saved != nullptr) setenv("QX_PORT", kept.c_str(), 1);
-  EXPECT_EQ(unset.exit_code(), 1);
-  EXPECT_NE(unset.output().find("(QX_PORT is not set)\n"), std::string::npos) << unset.output();
+  ASSERT_TRUE(ended) << "qx-portcheck did not end";
+  EXPECT_EQ(unset.exit_code(), empty.exit_code);
+  EXPECT_NE(unset.output().find("Port:       the ppdev device /dev/parport0 (QX_PORT is not set)\n"),
+            std::string::npos)
+      << unset.output();
 }
 
 TEST_F(PortCheckProgramTest, WhatIsNoPortIsRefused) {
@@ -191,7 +198,9 @@ TEST_F(PortCheckProgramTest, LevelsFollowTheOtherEndOfTheCable) {
 
 // Run without root's rights, the check names what the user lacks.
 TEST_F(PortCheckProgramTest, PermissionFaultsNameTheRemedy) {
-  if (geteuid() != 0 || access(SETPRIV, X_OK) != 0) GTEST_SKIP() << "needs root and setpriv to run as another user";
+  // Only root can run the check as another user and make a device node.
+  if (geteuid() != 0) GTEST_SKIP() << "runs the check as nobody, which needs root";
+  ASSERT_EQ(access(SETPRIV, X_OK), 0) << SETPRIV << " runs the check as nobody (package util-linux)";
   chmod(scratch.path().c_str(), 0755);
   // The build folder need not be open to other users: the copy is.
   const std::string program = scratch / "qx-portcheck";
@@ -200,15 +209,16 @@ TEST_F(PortCheckProgramTest, PermissionFaultsNameTheRemedy) {
   const std::string cable = make_cable("\x02\x20");
   chmod(cable.c_str(), 0644);
   const CheckRun cable_run = run_check("cable:" + cable, {"-s", "0"}, program);
-  if (cable_run.exit_code == 126 || cable_run.exit_code == 127) GTEST_SKIP() << "nobody cannot reach " << program;
+  ASSERT_NE(cable_run.exit_code, 126) << "nobody cannot reach " << program;
+  ASSERT_NE(cable_run.exit_code, 127) << "nobody cannot reach " << program;
   EXPECT_EQ(cable_run.exit_code, 1);
   EXPECT_NE(cable_run.output.find("Cable file: " + cable + ": nobody may not read and write it\n"), std::string::npos)
       << cable_run.output;
 
   const struct group* lp = getgrnam("lp");
-  if (lp == nullptr) GTEST_SKIP() << "no group lp";
+  ASSERT_NE(lp, nullptr) << "no group lp, which owns the printer ports";
   const std::string device = scratch / "parport7";
-  if (mknod(device.c_str(), S_IFCHR | 0660, makedev(99, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
+  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0660, makedev(99, 7)), 0) << "cannot make a device node in /tmp";
   ASSERT_EQ(chown(device.c_str(), 0, lp->gr_gid), 0);
   ASSERT_EQ(chmod(device.c_str(), 0660), 0);
   const CheckRun device_run = run_check(device, {"-s", "0"}, program);
@@ -229,11 +239,11 @@ TEST_F(PortCheckProgramTest, WrongCommandLinesGiveTheUsage) {
        {std::vector<std::string>{"-s", "x"}, {"--seconds", "-1"}, {"--seconds", "3601"}, {"/dev/parport0"}, {"-q"}}) {
     const CheckRun run = run_check("cable:" + make_cable("\x02\x20"), arguments);
     EXPECT_EQ(run.exit_code, 2) << arguments[0];
-    EXPECT_NE(run.output.find("Usage: qx-portcheck [-s SECONDS]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Usage: qx-portcheck [-s SECONDS | --loopback]"), std::string::npos) << run.output;
   }
   const CheckRun help = run_check("", {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.output.starts_with("Usage: qx-portcheck [-s SECONDS]\n")) << help.output;
+  EXPECT_TRUE(help.output.starts_with("Usage: qx-portcheck [-s SECONDS | --loopback]\n")) << help.output;
 }
 
 }  // namespace

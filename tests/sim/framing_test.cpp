@@ -2,8 +2,9 @@
 // wire, the waits, the results of every way a block can fail, the faults.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ using simtest::ScriptedPc;
 
 struct Handheld {
   explicit Handheld(std::uint32_t turnaround = sim::TURNAROUND_TICKS)
-      : line(pc, pc, turnaround), framer(line, faults) {}
+      : faults(fault_log), line(pc, pc, turnaround), framer(line, faults) {}
 
   int send(const Bytes& data, std::uint64_t block = 1) {
     return framer.send_block(block, data.data(), data.size());
@@ -38,6 +39,7 @@ struct Handheld {
   }
 
   ScriptedPc pc;
+  std::ostringstream fault_log;
   sim::FaultPlan faults;
   sim::HandheldLine line;
   sim::Framer framer;
@@ -132,6 +134,9 @@ struct TimeoutCase {
   int result;
 };
 
+// The case's name in the test's name.
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.what; }
+
 class HandheldTimeout : public testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(HandheldTimeout, IsClassifiedByThePhaseCutOff) {
@@ -170,15 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"receive: no data", false, 4, sim::BLOCK_TIMEOUT},
                     TimeoutCase{"receive: no checksum", false, 5, sim::BLOCK_TIMEOUT},
                     TimeoutCase{"receive: acknowledgement not followed", false, 6,
-                                sim::BLOCK_TIMEOUT}),
-    [](const testing::TestParamInfo<TimeoutCase>& param_info) {
-      std::string name;
-      for (const char* c = param_info.param.what; *c != 0; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        else if (!name.empty() && name.back() != '_') name += '_';
-      }
-      return name;
-    });
+                                sim::BLOCK_TIMEOUT}));
 
 TEST(HandheldFrame, TimeoutLeavesTheClockHighAndTheNextEdgeWaitsATurnaround) {
   Handheld handheld;
@@ -328,7 +325,7 @@ TEST(HandheldFaults, ParseAndRefuseFaultSettings) {
 
 TEST(HandheldExchange, RetriesUntilTheBlockPassesAndGivesUpOnTooLong) {
   Handheld handheld;
-  sim::Exchanger exchanger(handheld.framer, handheld.line, handheld.pc, 1000, false);
+  sim::Exchanger exchanger(handheld.framer, handheld.line, handheld.pc, 1000, nullptr);
   // First attempt: a bad checksum; second: the block.
   handheld.pc.receive(1);
   handheld.pc.send({0xA5, 0x01, 0x00, 0x01, 0x00});
@@ -347,12 +344,12 @@ TEST(HandheldExchange, RetriesUntilTheBlockPassesAndGivesUpOnTooLong) {
 
 TEST(HandheldExchange, GivesUpOnASilentPcAfterItsTime) {
   Handheld handheld;
-  sim::Exchanger exchanger(handheld.framer, handheld.line, handheld.pc, 100, false);
+  sim::Exchanger exchanger(handheld.framer, handheld.line, handheld.pc, 100, nullptr);
   const std::uint8_t data[1] = {1};
-  const std::uint32_t start = handheld.pc.now();
+  const std::uint32_t start = handheld.pc.ticks();
   EXPECT_THROW(exchanger.send(data, 1), sim::ExchangeFailed);
-  EXPECT_GE(handheld.pc.now() - start, 100u);
-  EXPECT_LT(handheld.pc.now() - start, 100u + 2 * (sim::EDGE_TIMEOUT_TICKS + 2));
+  EXPECT_GE(handheld.pc.ticks() - start, 100u);
+  EXPECT_LT(handheld.pc.ticks() - start, 100u + 2 * (sim::EDGE_TIMEOUT_TICKS + 2));
 }
 
 }  // namespace

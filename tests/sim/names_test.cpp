@@ -1,16 +1,14 @@
 // The handheld's 8.3 names, its wildcards, its paths, its drive folder and
 // its packed file times.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "sim/dos_time.h"
 #include "sim/drive.h"
 #include "sim/short_names.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -78,18 +76,13 @@ TEST(ShortNames, PathsDropTheDriveAndStayInsideTheRoot) {
 class DriveFolder : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sim-drive-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    for (const char* file : {"b.txt", "A.TXT", "Long file name.txt", "NOEXT", "DOCS/IN.DOC"}) {
-      if (std::string(file).find('/') != std::string::npos) mkdir((root_ + "/DOCS").c_str(), 0755);
-      std::ofstream(root_ + "/" + file) << file;
-    }
-    mkdir((root_ + "/SUB.DIR").c_str(), 0755);
+    scratch_.dir("DOCS");
+    scratch_.dir("SUB.DIR");
+    for (const char* file : {"b.txt", "A.TXT", "Long file name.txt", "NOEXT", "DOCS/IN.DOC"}) scratch_.file(file, file);
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
-  std::string root_;
+  test_support::ScratchDir scratch_;
+  const std::string& root_ = scratch_.path();
 };
 
 TEST_F(DriveFolder, ListsMatchingFilesSortedUnderUpperCaseShortNames) {

@@ -19,8 +19,8 @@ void ScriptedPc::receive(unsigned count) {
 }
 
 void ScriptedPc::sleep_until(std::uint32_t deadline) {
-  waits_.push_back({deadline - now_, (status_ & HANDHELD_CLOCK) == 0});
-  now_ = deadline;
+  waits_.push_back({deadline - clock_.ticks(), (status_ & HANDHELD_CLOCK) == 0});
+  clock_.sleep_until(deadline);
 }
 
 void ScriptedPc::begin_step() {

@@ -3,18 +3,20 @@
 #include <deque>
 #include <vector>
 
-#include "sim/ticks.h"
+#include "platform/dos/clock.h"
 #include "sim/wire.h"
+#include "tests/support/fake_clock.h"
 
 // The PC's end of the line, played in the same process as the handheld
 // code under test and driven by its readings: at each reading of the PC's
 // byte the script takes its next step. It sends bytes by making the edges
 // and waiting for the handheld to follow, and receives them by following
-// the handheld's edges. Its clock is a fake that moves one tick for every
-// idle step of a wait, so timeouts come at once and without real time.
+// the handheld's edges. It is the handheld's clock too: the fake clock of
+// the tests, which moves only while the handheld waits, so timeouts come at
+// once and without real time.
 namespace simtest {
 
-class ScriptedPc final : public sim::Wire, public sim::Ticks {
+class ScriptedPc final : public sim::Wire, public dos::Clock {
  public:
   void send(std::vector<std::uint8_t> bytes);  // the PC sends these, in order
   void receive(unsigned count);                // the PC takes this many bytes
@@ -28,8 +30,8 @@ class ScriptedPc final : public sim::Wire, public sim::Ticks {
     step();
   }
 
-  std::uint32_t now() override { return now_; }
-  void idle(unsigned) override { ++now_; }
+  std::uint32_t ticks() override { return clock_.ticks(); }
+  void idle(unsigned round) override { clock_.idle(round); }
   void sleep_until(std::uint32_t deadline) override;
 
   const std::vector<std::uint8_t>& received() const { return received_; }
@@ -66,7 +68,7 @@ class ScriptedPc final : public sim::Wire, public sim::Ticks {
 
   std::uint8_t pc_ = 0x02;   // D1 high: the PC's clock idle
   std::uint8_t status_ = 0x20;
-  std::uint32_t now_ = 1000;
+  test_support::FakeClock clock_;
   std::vector<std::uint8_t> received_;
   std::vector<int> data_at_edges_;
   std::vector<Wait> waits_;

@@ -1,40 +1,31 @@
-// Two simulators over a real cable file: one serves its drive, the other
-// plays the PC's end and makes requests of it.
+// The simulator's two ends talking in one process: one serves its drive, the
+// other plays the PC's end and makes requests of it, over a cable in memory
+// and on one fake clock, so every run takes the same steps.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/port/cable_format.h"
+#include "sim/options.h"
+#include "sim/session.h"
+#include "sim/ticks.h"
+#include "sim/wire.h"
+#include "tests/sim/turn_taking_clock.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-const std::string SIM = std::string(QX_BIN_DIR) + "/corvantix-sim";
-constexpr int RUN_LIMIT_SECONDS = 180;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
   std::tm local{};
@@ -77,99 +68,83 @@ std::vector<std::string> entries_of(const std::string& folder) {
   return names;
 }
 
-// A simulator run as a process, its output in files.
-class SimProcess {
- public:
-  // input: a file for standard input, else /dev/null.
-  SimProcess(const std::vector<std::string>& arguments, const std::string& folder,
-             const std::string& name, const std::string& input = "/dev/null")
-      : out_(folder + "/" + name + ".out"), err_(folder + "/" + name + ".err") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int in = open(input.c_str(), O_RDONLY);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(SIM.c_str()));
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(SIM.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-  ~SimProcess() {
-    if (pid_ > 0 && !finished_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+std::string made_dir(const test_support::ScratchDir& scratch, const char* name) {
+  scratch.dir(name);
+  return scratch / name;
+}
 
-  // The exit status; -1 when it had to be killed after the limit.
-  int wait(int seconds = RUN_LIMIT_SECONDS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        finished_ = true;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    finished_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  void signal(int number) { kill(pid_, number); }
-  std::string out() const { return read_file(out_); }
-  std::string err() const { return read_file(err_); }
-
- private:
-  std::string out_;
-  std::string err_;
-  pid_t pid_ = -1;
-  bool finished_ = false;
+// What one end left: its exit code, its lines, its log.
+struct EndRun {
+  int exit_code = -1;
+  std::string out;
+  std::string log;
 };
 
-class SimPair : public testing::Test {
+// The ends are given the command lines of the program. The cable they name
+// is never opened: they share two bytes in memory.
+constexpr const char* CABLE = "in-memory";
+
+class SimEnds : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sim-pair-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    drive_ = root_ + "/drive";
-    local_ = root_ + "/local";
-    cable_ = root_ + "/cable";
-    mkdir(drive_.c_str(), 0755);
-    mkdir(local_.c_str(), 0755);
-  }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  struct Run {
+    EndRun serve;
+    EndRun request;
+  };
 
-  std::unique_ptr<SimProcess> serve(std::vector<std::string> options) {
-    std::vector<std::string> arguments = {"serve", drive_, "--cable", cable_};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    return std::make_unique<SimProcess>(arguments, root_, "serve");
+  // Runs serve with the options against request with the request lines (or,
+  // when there are none, the script on its input). The handheld starts
+  // late_ticks after the PC's end.
+  Run run(std::vector<std::string> serve_options, std::vector<std::string> lines,
+          const std::string& script = "", std::uint32_t late_ticks = 0) {
+    std::vector<std::string> serve_arguments = {"serve", drive_, "--cable", CABLE};
+    serve_arguments.insert(serve_arguments.end(), serve_options.begin(), serve_options.end());
+    std::vector<std::string> request_arguments = {"request", "--pc-end", "--cable", CABLE};
+    request_arguments.insert(request_arguments.end(), lines.begin(), lines.end());
+    const sim::Options serve = options_of(serve_arguments);
+    const sim::Options request = options_of(request_arguments);
+
+    std::uint8_t cable[port::CABLE_FILE_SIZE] = {};
+    cable[port::CABLE_PC_OFFSET] = port::CABLE_PC_IDLE;
+    cable[port::CABLE_STATUS_OFFSET] = port::CABLE_STATUS_IDLE;
+    sim::CableWire handheld_end(cable, false);
+    sim::CableWire pc_end(cable, true);
+    Run result;
+    simtest::TurnTakingClock clock;
+    clock.run(
+        [&](dos::Clock& handheld_clock) {
+          handheld_clock.sleep_until(handheld_clock.ticks() + late_ticks);
+          result.serve = session(serve, handheld_end, handheld_clock, "");
+        },
+        [&](dos::Clock& pc_clock) { result.request = session(request, pc_end, pc_clock, script); });
+    return result;
   }
 
-  std::unique_ptr<SimProcess> request(std::vector<std::string> lines,
-                                      std::vector<std::string> options = {}) {
-    std::vector<std::string> arguments = {"request", "--pc-end", "--cable", cable_};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), lines.begin(), lines.end());
-    return std::make_unique<SimProcess>(arguments, local_, "request");
+  static sim::Options options_of(const std::vector<std::string>& arguments) {
+    sim::Options options;
+    const std::string problem = sim::parse_options(arguments, nullptr, options);
+    EXPECT_EQ(problem, "");
+    return options;
   }
 
-  std::string root_, drive_, local_, cable_;
+  static EndRun session(const sim::Options& options, sim::Wire& wire, dos::Clock& clock,
+                        const std::string& script) {
+    std::istringstream input(script);
+    std::ostringstream out, log;
+    EndRun end;
+    end.exit_code = sim::run_session(options, wire, clock, input, out, log);
+    end.out = out.str();
+    end.log = log.str();
+    return end;
+  }
+
+  test_support::ScratchDir scratch_;
+  const std::string drive_ = made_dir(scratch_, "drive");
+  const std::string local_ = made_dir(scratch_, "local");
+  // The requester's files are named from here, as from its current folder.
+  test_support::InDirectory in_local_{local_};
 };
 
-TEST_F(SimPair, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
+TEST_F(SimEnds, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
   const std::string readme = pattern_bytes(5000, 1);
   write_file(drive_ + "/README.TXT", readme);
   write_file(drive_ + "/EMPTY.DAT", "");
@@ -196,12 +171,11 @@ TEST_F(SimPair, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
       "list \\NONE\\*.*",
       "list *.BIN",
   };
-  auto server = serve({"--requests", std::to_string(script.size())});
-  auto requester = request(script);
-  EXPECT_EQ(requester->wait(), 0) << requester->err();
-  EXPECT_EQ(server->wait(), 0) << server->err();
+  const Run run = this->run({"--requests", std::to_string(script.size())}, script);
+  EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
+  EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
 
-  EXPECT_EQ(requester->out(),
+  EXPECT_EQ(run.request.out,
             "list *.*: 2 names: EMPTY.DAT README.TXT\n"
             "fetch C:\\README.TXT: 5000 bytes\n"
             "fetch EMPTY.DAT: 0 bytes\n"
@@ -214,8 +188,8 @@ TEST_F(SimPair, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
             "store first.bin as \\NONE\\X.BIN: 3000 bytes sent, not stored (0x10)\n"
             "list \\NONE\\*.*: error 3\n"
             "list *.BIN: 1 name: NEW.BIN\n");
-  EXPECT_EQ(server->out(),
-            std::string("list *.*: 2 names: EMPTY.DAT README.TXT\n"
+  EXPECT_EQ(run.serve.out,
+            "list *.*: 2 names: EMPTY.DAT README.TXT\n"
             "fetch C:\\README.TXT: 5000 bytes\n"
             "fetch EMPTY.DAT: 0 bytes\n"
             "fetch NOPE.TXT: absent\n"
@@ -224,8 +198,9 @@ TEST_F(SimPair, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
             "store NEW.BIN: exists, not overwritten\n"
             "store new.bin: exists, not overwritten\n"
             "store BAD NAME.BIN: refused\n"
-            "store \\NONE\\X.BIN: 3000 bytes received, not stored (cannot create ") +
-                drive_ + "/NONE/X.BIN: No such file or directory)\n"
+            "store \\NONE\\X.BIN: 3000 bytes received, not stored (cannot create " +
+                drive_ +
+                "/NONE/X.BIN: No such file or directory)\n"
                 "list \\NONE\\*.*: path not found\n"
                 "list *.BIN: 1 name: NEW.BIN\n");
 
@@ -237,43 +212,50 @@ TEST_F(SimPair, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
   EXPECT_EQ(mtime_of(drive_ + "/NEW.BIN"), first_time);
   // No file half received is left anywhere.
   EXPECT_EQ(entries_of(drive_), (std::vector<std::string>{"EMPTY.DAT", "NEW.BIN", "README.TXT"}));
-  EXPECT_EQ(entries_of(local_), (std::vector<std::string>{"EMPTY.DAT", "first.bin", "got.txt",
-                                                          "request.err", "request.out",
-                                                          "second.bin"}));
+  EXPECT_EQ(entries_of(local_), (std::vector<std::string>{"EMPTY.DAT", "first.bin", "got.txt", "second.bin"}));
 }
 
-TEST_F(SimPair, AnOverwriteAnsweredYesReplacesTheFileWithItsDate) {
+TEST_F(SimEnds, AnOverwriteAnsweredYesReplacesTheFileWithItsDate) {
   write_file(drive_ + "/OLD.TXT", "old contents");
   const std::string fresh = pattern_bytes(2500, 4);
   write_file(local_ + "/fresh", fresh);
   const std::time_t fresh_time = local_time(2020, 6, 7, 8, 9, 10);
   set_mtime(local_ + "/fresh", fresh_time);
-  // A handheld that starts late is waited for.
-  auto server = serve({"--once", "--start-delay", "1"});
-  auto requester = request({"store fresh as OLD.TXT yes"});
-  EXPECT_EQ(requester->wait(), 0) << requester->err();
-  EXPECT_EQ(server->wait(), 0) << server->err();
-  EXPECT_EQ(requester->out(), "store fresh as OLD.TXT: exists, overwritten, 2500 bytes\n");
-  EXPECT_EQ(server->out(), "store OLD.TXT: exists, overwritten, 2500 bytes\n");
+  // A handheld that starts a second late is waited for.
+  const Run run = this->run({"--once"}, {"store fresh as OLD.TXT yes"}, "", sim::seconds_to_ticks(1));
+  EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
+  EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
+  EXPECT_EQ(run.request.out, "store fresh as OLD.TXT: exists, overwritten, 2500 bytes\n");
+  EXPECT_EQ(run.serve.out, "store OLD.TXT: exists, overwritten, 2500 bytes\n");
   EXPECT_EQ(read_file(drive_ + "/OLD.TXT"), fresh);
   EXPECT_EQ(mtime_of(drive_ + "/OLD.TXT"), fresh_time);
 }
 
-TEST_F(SimPair, AFullDiskRefusesTheStoreAndKeepsNothing) {
+TEST_F(SimEnds, AFullDiskRefusesTheStoreAndKeepsNothing) {
   write_file(local_ + "/file", pattern_bytes(4000, 8));
-  auto server = serve({"--once", "--refuse-store"});
-  auto requester = request({"store file as FILE.DAT"});
-  EXPECT_EQ(requester->wait(), 0) << requester->err();
-  EXPECT_EQ(server->wait(), 0) << server->err();
-  EXPECT_EQ(requester->out(), "store file as FILE.DAT: 4000 bytes sent, not stored (0x10)\n");
-  EXPECT_EQ(server->out(), "store FILE.DAT: 4000 bytes received, not stored (refused, as asked)\n");
+  const Run run = this->run({"--once", "--refuse-store"}, {"store file as FILE.DAT"});
+  EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
+  EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
+  EXPECT_EQ(run.request.out, "store file as FILE.DAT: 4000 bytes sent, not stored (0x10)\n");
+  EXPECT_EQ(run.serve.out, "store FILE.DAT: 4000 bytes received, not stored (refused, as asked)\n");
   EXPECT_TRUE(entries_of(drive_).empty());
 }
 
-// Every block the serving simulator exchanged, as "send 3" or "receive 256".
-std::vector<std::string> blocks_told(const std::string& err) {
+TEST_F(SimEnds, AScriptOnInputWithRequestsNotServed) {
+  write_file(drive_ + "/A.TXT", "a");
+  const Run run = this->run({"--requests", "3"}, {},
+                            "# a listing, then two requests a server ignores\n\n"
+                            "list *.*\ncode 0x07 bs=512\nquit\n");
+  EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
+  EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
+  EXPECT_EQ(run.request.out, "list *.*: 1 name: A.TXT\ncode 0x07: sent\nquit: sent\n");
+  EXPECT_EQ(run.serve.out, "list *.*: 1 name: A.TXT\nrequest code 0x07: ignored\nrequest code 0x04: ignored\n");
+}
+
+// Every block the serving end exchanged, as "send 3" or "receive 256".
+std::vector<std::string> blocks_told(const std::string& log) {
   std::vector<std::string> blocks;
-  std::istringstream lines(err);
+  std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
     const auto at = line.find(" sent, ");
     const auto from = line.find(" received, ");
@@ -283,127 +265,71 @@ std::vector<std::string> blocks_told(const std::string& err) {
   return blocks;
 }
 
-TEST_F(SimPair, AScriptOnStandardInputWithRequestsNotServed) {
-  write_file(drive_ + "/A.TXT", "a");
-  write_file(root_ + "/script", "# a listing, then two requests a server ignores\n\n"
-                                "list *.*\ncode 0x07 bs=512\nquit\n");
-  auto server = serve({"--requests", "3"});
-  SimProcess requester({"request", "--pc-end", "--cable", cable_}, local_, "request",
-                       root_ + "/script");
-  EXPECT_EQ(requester.wait(), 0) << requester.err();
-  EXPECT_EQ(server->wait(), 0) << server->err();
-  EXPECT_EQ(requester.out(), "list *.*: 1 name: A.TXT\ncode 0x07: sent\nquit: sent\n");
-  EXPECT_EQ(server->out(),
-            "list *.*: 1 name: A.TXT\nrequest code 0x07: ignored\nrequest code 0x04: ignored\n");
-}
-
-TEST_F(SimPair, DataBlocksTakeTheSmallerBlockSizeAndAreExactlySized) {
+TEST_F(SimEnds, DataBlocksTakeTheSmallerBlockSizeAndAreExactlySized) {
   const std::string data = pattern_bytes(700, 5);
   write_file(local_ + "/seven", data);
   write_file(drive_ + "/ROUND.DAT", pattern_bytes(1024, 6));
-  auto server = serve({"--requests", "4", "--block-size", "256", "--verbose"});
-  auto requester = request({"store seven as SEVEN.DAT", "fetch SEVEN.DAT to back bs=100",
-                            "fetch ROUND.DAT", "list *.* bs=16"});
-  EXPECT_EQ(requester->wait(), 0) << requester->err();
-  EXPECT_EQ(server->wait(), 0) << server->err();
+  const Run run = this->run({"--requests", "4", "--block-size", "256", "--verbose"},
+                            {"store seven as SEVEN.DAT", "fetch SEVEN.DAT to back bs=100", "fetch ROUND.DAT",
+                             "list *.* bs=16"});
+  EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
+  EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
   EXPECT_EQ(read_file(local_ + "/back"), data);
   EXPECT_EQ(read_file(local_ + "/ROUND.DAT"), read_file(drive_ + "/ROUND.DAT"));
-  EXPECT_EQ(blocks_told(server->err()),
+  EXPECT_EQ(blocks_told(run.serve.log),
             (std::vector<std::string>{
                 // store at the handheld's 256: the request, the reply, 256 + 256 + 188, the status
                 "receive 90", "send 3", "receive 256", "receive 256", "receive 188", "send 3",
                 // fetch at the requester's 100
-                "receive 82", "send 11", "send 100", "send 100", "send 100", "send 100",
-                "send 100", "send 100", "send 100", "receive 3",
+                "receive 82", "send 11", "send 100", "send 100", "send 100", "send 100", "send 100", "send 100",
+                "send 100", "receive 3",
                 // a multiple of the block size: no empty block after it
-                "receive 82", "send 11", "send 256", "send 256", "send 256", "send 256",
-                "receive 3",
+                "receive 82", "send 11", "send 256", "send 256", "send 256", "send 256", "receive 3",
                 // the list stops at the last name that fits the requester's block
                 "receive 82", "send 12"}));
-  EXPECT_NE(requester->out().find("list *.*: 1 name: ROUND.DAT\n"), std::string::npos)
-      << requester->out();
+  EXPECT_NE(run.request.out.find("list *.*: 1 name: ROUND.DAT\n"), std::string::npos) << run.request.out;
 }
 
+TEST_F(SimEnds, ABlockAnnouncedTooLongFailsTheRequestAndBothSay) {
+  write_file(drive_ + "/DATA.BIN", "data");
+  const Run run = this->run({"--once", "--give-up", "2", "--fault", "too-long,block=2"}, {"fetch DATA.BIN"});
+  EXPECT_EQ(run.request.exit_code, sim::EXIT_FAILED);
+  EXPECT_EQ(run.serve.exit_code, sim::EXIT_FAILED);
+  EXPECT_EQ(run.request.out.rfind("fetch DATA.BIN: failed: ", 0), 0u) << run.request.out;
+  EXPECT_EQ(run.serve.out.rfind("fetch DATA.BIN: failed: ", 0), 0u) << run.serve.out;
+  EXPECT_EQ(mtime_of(local_ + "/DATA.BIN"), -1);
+}
+
+// A fault of the serving end in a fetch. Its blocks, as the server counts
+// them: 1 the request, 2 the file reply, 3 and on the data, then the final
+// status.
 struct FaultCase {
   const char* fault;
 };
 
-class SimPairFault : public SimPair, public testing::WithParamInterface<FaultCase> {};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
 
-// Blocks of a fetch, as the server counts them: 1 the request, 2 the file
-// reply, 3 and on the data, then the final status.
-TEST_P(SimPairFault, AFetchRecoversFromTheFaultWithTheSameBytes) {
+class SimEndsFault : public SimEnds, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SimEndsFault, AFetchRecoversFromTheFaultWithTheSameBytes) {
   const std::string data = pattern_bytes(3000, 7);
   write_file(drive_ + "/DATA.BIN", data);
-  auto server = serve({"--once", "--block-size", "1024", "--fault", GetParam().fault});
-  auto requester = request({"fetch DATA.BIN"});
-  EXPECT_EQ(requester->wait(), 0) << requester->err();
-  EXPECT_EQ(server->wait(), 0) << server->err();
-  EXPECT_EQ(requester->out(), "fetch DATA.BIN: 3000 bytes\n");
+  const Run run = this->run({"--once", "--block-size", "1024", "--fault", GetParam().fault}, {"fetch DATA.BIN"});
+  EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
+  EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
+  EXPECT_EQ(run.request.out, "fetch DATA.BIN: 3000 bytes\n");
   EXPECT_EQ(read_file(local_ + "/DATA.BIN"), data);
-  EXPECT_NE(server->err().find("fired"), std::string::npos) << server->err();
+  sim::FaultSpec fault_spec;
+  ASSERT_EQ(sim::parse_fault(GetParam().fault, fault_spec), "");
+  EXPECT_NE(run.serve.log.find("fault " + sim::describe(fault_spec) + " fired"), std::string::npos) << run.serve.log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SimPairFault,
-    testing::Values(FaultCase{"corrupt-byte,block=1,dir=receive,phase=length"},
-                    FaultCase{"bad-sync,block=2"},
-                    FaultCase{"wrong-byte,block=3,phase=data,byte=700"},
-                    FaultCase{"corrupt-byte,block=4,phase=checksum"},
-                    FaultCase{"stall,block=5,phase=data,byte=10,ticks=20"},
-                    FaultCase{"stall,block=6,phase=ack,ticks=20"}),
-    [](const testing::TestParamInfo<FaultCase>& param_info) {
-      std::string name;
-      for (const char* c = param_info.param.fault; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      return name;
-    });
-
-TEST_F(SimPair, ABlockAnnouncedTooLongFailsTheRequestAndBothSay) {
-  write_file(drive_ + "/DATA.BIN", "data");
-  auto server = serve({"--once", "--give-up", "2", "--fault", "too-long,block=2"});
-  auto requester = request({"fetch DATA.BIN"});
-  EXPECT_EQ(requester->wait(), 1);
-  EXPECT_EQ(server->wait(), 1);
-  EXPECT_EQ(requester->out().rfind("fetch DATA.BIN: failed: ", 0), 0u) << requester->out();
-  EXPECT_EQ(server->out().rfind("fetch DATA.BIN: failed: ", 0), 0u) << server->out();
-  EXPECT_EQ(mtime_of(local_ + "/DATA.BIN"), -1);
-}
-
-TEST_F(SimPair, ServeEndsOnSigtermWithTheLinesIdleAndNothingRemoved) {
-  write_file(drive_ + "/KEEP.TXT", "keep");
-  auto server = serve({});
-  for (int i = 0; i < 2000 && mtime_of(cable_) == -1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_NE(mtime_of(cable_), -1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it is waiting for a request
-  server->signal(SIGTERM);
-  EXPECT_EQ(server->wait(), 0);
-  EXPECT_EQ(read_file(cable_), std::string("\x02\x20", 2));
-  EXPECT_EQ(read_file(drive_ + "/KEEP.TXT"), "keep");
-}
-
-TEST_F(SimPair, UsageAndScriptErrorsAreTold) {
-  SimProcess no_cable({"serve", drive_}, root_, "no-cable");
-  EXPECT_EQ(no_cable.wait(), 2);
-  EXPECT_NE(no_cable.err().find("no cable given"), std::string::npos);
-  SimProcess no_folder({"serve", root_ + "/none", "--cable", cable_}, root_, "no-folder");
-  EXPECT_EQ(no_folder.wait(), 2);
-  SimProcess bad_fault({"serve", drive_, "--cable", cable_, "--fault", "melt"}, root_, "bad-fault");
-  EXPECT_EQ(bad_fault.wait(), 2);
-  // A line that is no request is told and makes the run fail; nothing is sent for it.
-  auto requester = request({"fetch", "code 2", "frobnicate X"});
-  EXPECT_EQ(requester->wait(), 1);
-  EXPECT_EQ(requester->out(), "");
-  EXPECT_NE(requester->err().find("request 3: unknown request frobnicate"), std::string::npos)
-      << requester->err();
-  SimProcess help({"--help"}, root_, "help");
-  EXPECT_EQ(help.wait(), 0);
-  for (const char* word : {"serve DIR", "request", "fetch NAME", "store FILE", "list PATTERN",
-                           "code N", "quit", "--block-size", "--refuse-store", "--fault",
-                           "--start-delay", "--turnaround", "--give-up", "--requests"}) {
-    EXPECT_NE(help.out().find(word), std::string::npos) << word;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(InEveryPhase, SimEndsFault,
+                         testing::Values(FaultCase{"corrupt-byte,block=1,dir=receive,phase=length"},
+                                         FaultCase{"bad-sync,block=2"},
+                                         FaultCase{"wrong-byte,block=3,phase=data,byte=700"},
+                                         FaultCase{"corrupt-byte,block=4,phase=checksum"},
+                                         FaultCase{"stall,block=5,phase=data,byte=10,ticks=20"},
+                                         FaultCase{"stall,block=6,phase=ack,ticks=20"}));
 
 }  // namespace

@@ -47,6 +47,7 @@ class Process {
   // Ends the child: SIGTERM, then SIGKILL when it does not go in time.
   void stop();
   int exit_code() const { return exit_code_; }
+  pid_t pid() const { return pid_; }
   long peak_rss_kib() const { return peak_rss_kib_; }
 
  private:

@@ -6,26 +6,8 @@
 
 namespace test_support {
 
-bool EscWhenDoneKeyboard::key_waiting() {
-  if (esc_given_ || !handheld_.finished()) return false;
-  esc_due_ = true;
-  return true;
-}
-
-dos::Key EscWhenDoneKeyboard::read_key() {
-  if (esc_due_) {
-    esc_due_ = false;
-    esc_given_ = true;
-    return {dos::KEY_ESC, false};
-  }
-  return {static_cast<unsigned char>(answer_), false};
-}
-
-void EscWhenDoneKeyboard::read_line(char* buffer, int) { buffer[0] = '\0'; }
-
-// ---- one run on the fake line
-
-LinkRun::LinkRun(std::vector<Bytes> blocks, char answer) : handheld(std::move(blocks)), keyboard_(handheld, answer) {
+LinkRun::LinkRun(std::vector<Bytes> blocks, char answer)
+    : handheld(std::move(blocks)), keyboard_(std::string(1, answer), [this] { return handheld.finished(); }, true) {
   dos::set_clock(&clock);
   port::set_port(&line_);
   dos::set_keyboard(&keyboard_);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whole files for the tests: written with a mode, read back as bytes.
 namespace test_support {
@@ -11,5 +12,7 @@ void write_file(const std::string& path, std::string_view content, mode_t mode =
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names a folder holds, sorted.
+std::vector<std::string> names_in(const std::string& folder);
 
 }  // namespace test_support

@@ -169,6 +169,29 @@ bool PtyProcess::wait_until(const std::function<bool(const std::string&, const s
   return condition(output_, report_text_);
 }
 
+std::string PtyProcess::written_by_now() {
+  const std::string mark = "[mark " + std::to_string(++marks_) + " of " + std::to_string(pid_) + "]";
+  std::string_view rest = mark;
+  std::unique_lock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (!rest.empty()) {
+    const ssize_t put = ::write(slave_, rest.data(), rest.size());
+    if (put > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(put));
+      continue;
+    }
+    // The terminal is full: room comes as the reader takes what it holds.
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      throw std::runtime_error("the terminal stays full");
+    }
+  }
+  changed_.wait_for(lock, PATIENCE, [&] { return output_.find(mark) != std::string::npos; });
+  const std::size_t at = output_.find(mark);
+  if (at == std::string::npos) throw std::runtime_error("the terminal never showed its mark");
+  output_.erase(at, mark.size());
+  return output_;
+}
+
 bool PtyProcess::wait_for(std::string_view text, std::size_t count, std::size_t from) {
   return wait_until([&](const std::string& output, const std::string&) {
     return from <= output.size() && count_of(std::string_view(output).substr(from), text) >= count;
@@ -191,6 +214,18 @@ termios PtyProcess::settings() const {
   termios now{};
   if (::tcgetattr(slave_, &now) != 0) throw std::runtime_error("cannot read the terminal's settings");
   return now;
+}
+
+termios new_terminal_settings() {
+  int master = -1;
+  int slave = -1;
+  termios settings{};
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  const bool read = ::tcgetattr(slave, &settings) == 0;
+  ::close(master);
+  ::close(slave);
+  if (!read) throw std::runtime_error("cannot read a terminal's settings");
+  return settings;
 }
 
 std::size_t count_of(std::string_view text, std::string_view part) {

@@ -51,6 +51,9 @@ class PtyProcess {
   // What the child wrote to the terminal, and to the report pipe, so far.
   std::string output();
   std::string report();
+  // Everything the child wrote to the terminal before this call, once it has
+  // all come through (a mark written behind it has arrived).
+  std::string written_by_now();
   // Whether the terminal came to hold text count times, from byte from on.
   bool wait_for(std::string_view text, std::size_t count = 1, std::size_t from = 0);
   // Whether the condition on the output and the report came to hold; it is
@@ -81,8 +84,12 @@ class PtyProcess {
   std::string output_;
   std::string report_text_;
   bool complete_ = false;  // the child has ended and all it wrote has been read
+  unsigned marks_ = 0;
   std::thread reader_;
 };
+
+// The settings of a new pseudo-terminal.
+termios new_terminal_settings();
 
 // How often part occurs in text, counted without overlaps.
 std::size_t count_of(std::string_view text, std::string_view part);

@@ -85,6 +85,16 @@ void usage_exit() {
   end_program(255);
 }
 
+void print_help() {
+  print_message(MSG_USAGE);
+  write_text(
+      "\r\n"
+      "QX_PORT selects the port: unset or empty /dev/parport0, a ppdev device path,\r\n"
+      "cable:PATH or cable-peer:PATH an end of a virtual cable.\r\n"
+      "The manual: man qx\r\n");
+  end_program(0);
+}
+
 void set_program_end(ProgramEnd replacement) { program_end = replacement; }
 
 void end_program(int code) {

@@ -26,6 +26,9 @@ extern std::string command_tail;
 std::uint16_t scan_switches(const char* letters);
 int split_arguments(unsigned allowed, char* first, char* second = nullptr);
 [[noreturn]] void usage_exit();
+// qx --help: the usage text of the current language, then where the port
+// and the manual come from; exit code 0.
+[[noreturn]] void print_help();
 // Ends the program with code: restores the terminal, releases the port.
 [[noreturn]] void end_program(int code);
 // The fuzzers run the command line many times in one process: a replacement

@@ -22,6 +22,15 @@ void write_text(std::string_view cp437) {
   follow_console_text(cp437);
 }
 
+void write_received_text(std::string_view cp437) {
+  std::string shown(cp437);
+  for (char& ch : shown) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (code < 0x20 || code == 0x7F) ch = '?';
+  }
+  write_text(shown);
+}
+
 void new_line() { write_text("\r\n"); }
 
 // The listing that QXMENU reads depends on this exact form.

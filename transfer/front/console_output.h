@@ -11,6 +11,11 @@ namespace qx {
 extern std::uint16_t files_total;
 
 void write_text(std::string_view cp437);  // a name, a character
+// A name or text that came from the handheld, or holds a part that did:
+// each byte below 0x20 and 0x7F shows as "?", so that none can move the
+// cursor, clear the screen or forge a line; every other byte is written as
+// it is.
+void write_received_text(std::string_view cp437);
 void new_line();                           // CR LF
 void clear_line();                         // CR, 39 blanks, CR
 void show_status(MessageId id);            // clear_line, then the message

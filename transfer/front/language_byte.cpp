@@ -48,16 +48,17 @@ bool write_whole(int fd, const std::string& content) {
 
 // Writes the changed program beside the old one and renames it into place:
 // a running program cannot be opened for writing, and a crash must never
-// leave a torn program file behind.
+// leave a torn program file behind. The new file must be the old one's in
+// owner, group and mode, or the old file stays: the rename needs only the
+// folder's permission, and must not hand the program to whoever ran it.
 bool replace_file(const std::string& target, const struct stat& old, const std::string& content) {
   std::string folder = target.substr(0, target.rfind('/') + 1);
   std::string temporary = folder + ".QX.COM.XXXXXX";
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) return false;
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    // Only root may give the file away; the new file stays the writer's.
-  }
-  bool written = ::fchmod(fd, old.st_mode & 07777) == 0 && write_whole(fd, content) && ::fsync(fd) == 0;
+  // The mode after the owner: a change of owner clears the set-ID bits.
+  bool written = ::fchown(fd, old.st_uid, old.st_gid) == 0 && ::fchmod(fd, old.st_mode & 07777) == 0 &&
+                 write_whole(fd, content) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
   ::unlink(temporary.c_str());
@@ -78,11 +79,12 @@ MessageId rewrite_language_byte(std::uint8_t new_language) {
   if (fd < 0) return MSG_LANG_PROTECTED;
   struct stat old {};
   std::string content;
-  // The mode bits decide, not access(): root may write anything.
-  bool readable = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0222) != 0 &&
-                  read_whole(fd, content);
+  // The user must be allowed to write the program file itself; and for root,
+  // whom access() lets write anything, a write bit must be set.
+  bool changeable = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0222) != 0 &&
+                  ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && read_whole(fd, content);
   ::close(fd);
-  if (!readable) return MSG_LANG_PROTECTED;
+  if (!changeable) return MSG_LANG_PROTECTED;
 
   std::size_t at = content.find(language_marker());
   if (at == std::string::npos) return MSG_LANG_PROTECTED;  // not this program

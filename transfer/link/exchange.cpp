@@ -38,10 +38,7 @@ std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 void poll_escape_key() {
-  if (!dos::key_waiting()) return;
-  const dos::Key key = dos::read_key();
-  if (key.extended || key.code != dos::KEY_ESC) return;  // consumed and lost
-  while (dos::key_waiting()) dos::read_key();
+  if (!dos::take_escape()) return;
   user_aborted = true;
   fail(OUTCOME_QUIET);
 }

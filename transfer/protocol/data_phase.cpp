@@ -6,6 +6,7 @@
 #include "platform/dos/dos_find.h"
 #include "transfer/front/progress.h"
 #include "transfer/link/exchange.h"
+#include "transfer/protocol/received_file.h"
 
 namespace qx {
 namespace {
@@ -35,7 +36,7 @@ void receive_data_block(std::size_t length) {
 }  // namespace
 
 void agree_block_size(std::uint16_t size) {
-  if (size == 0) fail(OUTCOME_COMMS);
+  if (size < MIN_BLOCK_SIZE) fail(OUTCOME_COMMS);
   clamp_block_limit(size);
 }
 
@@ -48,15 +49,22 @@ bool find_pc_file(const char* pc_path, FileFacts& facts) {
   return true;
 }
 
-int send_file_data(const char* pc_path, std::uint32_t size) {
+bool open_pc_file(const char* pc_path, FileFacts& facts) {
   int handle = NO_HANDLE;
-  if (dos::open_for_reading(pc_path, handle) != 0) fail(OUTCOME_NO_OPEN);
+  if (!find_pc_file(pc_path, facts) || dos::open_for_reading(pc_path, handle) != 0) return false;
   transfer_handle = handle;
+  return true;
+}
+
+int send_file_data(std::uint32_t size) {
   start_progress(size);
   std::uint32_t remaining = size;
   while (remaining > 0) {
     const std::size_t length = std::min<std::uint32_t>(remaining, block_limit);
-    if (!read_exactly(transfer_handle, block_buffer, length)) fail(OUTCOME_NO_OPEN);
+    if (!read_exactly(transfer_handle, block_buffer, length)) {
+      user_aborted = true;
+      fail(OUTCOME_NO_OPEN);
+    }
     send_block(block_buffer, length);
     remaining -= static_cast<std::uint32_t>(length);
     advance_progress(size - remaining);
@@ -67,12 +75,10 @@ int send_file_data(const char* pc_path, std::uint32_t size) {
   return got >= 1 && status.bytes[AT_CODE] == ST_EXISTS ? 0 : OUTCOME_DISK_FULL;
 }
 
-int receive_file_data(const FileFacts& header, const char* pc_path) {
+int receive_file_data(const FileFacts& header, const char* pc_path, bool replacing) {
   int status = 0;
-  int handle = NO_HANDLE;
-  const bool created = dos::create_file(pc_path, handle) == 0;
-  transfer_handle = created ? handle : NO_HANDLE;
-  if (!created) status = OUTCOME_NO_CREATE;
+  ReceivedFile file(pc_path, replacing);
+  if (!file.created()) status = OUTCOME_NO_CREATE;
   start_progress(header.size);
   std::uint32_t remaining = header.size;
   while (remaining > 0) {
@@ -86,10 +92,11 @@ int receive_file_data(const FileFacts& header, const char* pc_path) {
     advance_progress(header.size - remaining);
   }
   if (status == 0) dos::set_file_time(transfer_handle, header.time, header.date);
-  if (created) release_transfer_file();
-  // Only a file this routine created is deleted: when creating failed, the
-  // name may belong to a file that must stay.
-  if (status != 0 && created) dos::delete_file(pc_path);
+  // A file not received whole is deleted, a replacement with the old file
+  // left as it was; when creating failed nothing is touched, for the name may
+  // belong to a file that must stay. A replacement that cannot take the old
+  // one's place could not be created there after all.
+  if (file.created() && !file.finish(status == 0) && status == 0) status = OUTCOME_NO_CREATE;
   const ShortMessage final_status = make_short_message(status == 0 ? ST_EXISTS : ST_REFUSED, 0);
   send_block(final_status.bytes.data(), final_status.bytes.size());
   return status;

@@ -9,24 +9,37 @@
 // with the final status from the side that received the file.
 namespace qx {
 
+// The smallest block size that holds every answer: a name list's count word.
+constexpr std::uint16_t MIN_BLOCK_SIZE = 2;
+
 // Lowers block_limit to the block size that the other side stated. A size of
-// 0 would leave a data phase that never ends: a communications error.
+// 0 would leave a data phase that never ends, and 1 a name list that cannot
+// be sent: below MIN_BLOCK_SIZE, a communications error.
 void agree_block_size(std::uint16_t size);
 
 // Looks an ordinary PC file up with the directory search (no hidden or
 // system files, no directories); false when there is none.
 bool find_pc_file(const char* pc_path, FileFacts& facts);
 
-// Sends the size bytes of the PC file that the reply announced, then reads
-// the final status. 0 when the other side stored the file, else
-// OUTCOME_DISK_FULL. A file that cannot be opened, or cannot be read as far
-// as announced, raises OUTCOME_NO_OPEN: no block of it goes out after that.
-int send_file_data(const char* pc_path, std::uint32_t size);
+// Looks the PC file up as find_pc_file does and opens it for reading into
+// transfer_handle, before any message about it goes out: false when there is
+// none or it cannot be read (a file of 4 GiB or more included), with nothing
+// left open.
+bool open_pc_file(const char* pc_path, FileFacts& facts);
+
+// Sends the size bytes that the reply announced of the PC file open in
+// transfer_handle, closes it and reads the final status. 0 when the other
+// side stored the file, else OUTCOME_DISK_FULL. A file that ends (or fails)
+// before the announced size raises OUTCOME_NO_OPEN with user_aborted set:
+// the size cannot be kept, so the batch ends as after Esc and the other side
+// never gets a file it would take as whole.
+int send_file_data(std::uint32_t size);
 
 // Receives the file that header announced into the PC file, gives it the
 // header's time and date and sends the final status. 0, or
 // OUTCOME_NO_CREATE / OUTCOME_DISK_FULL after the blocks were drained, the
-// partial file deleted and ST_REFUSED sent.
-int receive_file_data(const FileFacts& header, const char* pc_path);
+// partial file deleted and ST_REFUSED sent. replacing: the PC file exists
+// and the new one takes its place only when complete (received_file.h).
+int receive_file_data(const FileFacts& header, const char* pc_path, bool replacing);
 
 }  // namespace qx

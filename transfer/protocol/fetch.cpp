@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/dos_files.h"
 #include "transfer/front/command_line.h"
 #include "transfer/front/console_output.h"
 #include "transfer/link/exchange.h"
@@ -12,10 +11,10 @@
 #include "transfer/protocol/file_entry.h"
 #include "transfer/protocol/listing.h"
 #include "transfer/protocol/messages.h"
+#include "transfer/protocol/received_file.h"
 
 namespace qx {
 namespace {
-
 
 // Puts the listed name behind the directory part of the handheld pattern.
 bool join_listed_name(NameSpec& remote, const char* listed) {
@@ -32,17 +31,18 @@ bool merge_pc_name(NameSpec& pc, const std::string& pattern, const char* listed)
 }
 
 // The user is asked before an existing PC file is overwritten; declining
-// ends the file before anything is sent.
-void settle_overwrite(const char* pc_path) {
+// ends the file before anything is sent. true: the file is to be replaced.
+bool settle_overwrite(const char* pc_path) {
   FileFacts existing;
-  if (!find_pc_file(pc_path, existing)) return;
+  if (!find_pc_file(pc_path, existing)) return false;
   clear_line();
-  write_text(pc_path);
+  write_received_text(pc_path);
   if (!ask_overwrite()) {
     new_line();
     fail(OUTCOME_QUIET);
   }
   show_status(MSG_WAITING);
+  return true;
 }
 
 }  // namespace
@@ -58,15 +58,13 @@ bool listed_name_is_safe(const char* name) {
 
 void fetch_one(const FetchTarget& file) {
   if (!file.usable) fail_bad_name(MSG_RECEIVING, file.listed_name);
-  settle_overwrite(file.pc_path);
-  int handle = dos::NO_FILE_HANDLE;
-  if (dos::create_file(file.pc_path, handle) != 0) fail(OUTCOME_NO_CREATE);
-  dos::close_file(handle);
+  const bool replacing = settle_overwrite(file.pc_path);
+  if (!can_receive_into(file.pc_path, replacing)) fail(OUTCOME_NO_CREATE);
 
   const FetchRequest request = make_fetch_request(block_limit, file.remote_path);
   send_block(request.bytes.data(), request.bytes.size());
   show_status(MSG_RECEIVING);
-  write_text(file.pc_path);
+  write_received_text(file.pc_path);
 
   FileReply reply;
   const std::size_t got = receive_block(reply.bytes.data(), reply.bytes.size());
@@ -75,7 +73,7 @@ void fetch_one(const FetchTarget& file) {
   if (reply.bytes[AT_CODE] != ST_EXISTS) fail(OUTCOME_BAD_NAME);
   if (got != reply.bytes.size()) fail(OUTCOME_COMMS);  // the file's facts are missing
   agree_block_size(read_word(&reply.bytes[AT_BLOCK_SIZE]));
-  const int outcome = receive_file_data(read_file_facts(reply.bytes.data()), file.pc_path);
+  const int outcome = receive_file_data(read_file_facts(reply.bytes.data()), file.pc_path, replacing);
   fail(outcome == 0 ? OUTCOME_DONE : outcome);
 }
 

@@ -1,7 +1,5 @@
 #include "transfer/protocol/file_entry.h"
 
-#include <string>
-
 #include "transfer/front/console_output.h"
 #include "transfer/link/exchange.h"
 
@@ -27,14 +25,7 @@ int run_file_entry(const std::function<void()>& operation) {
 
 void fail_bad_name(MessageId status, const char* name) {
   show_status(status);
-  {
-    std::string shown(name);
-    for (char& ch : shown) {
-      const auto code = static_cast<unsigned char>(ch);
-      if (code < 32 || code == 127) ch = '?';
-    }
-    write_text(shown);
-  }
+  write_received_text(name);
   fail(OUTCOME_BAD_NAME);
 }
 

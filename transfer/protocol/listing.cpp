@@ -34,7 +34,7 @@ void list_command() {
   if (list.count < LIST_ERROR_REPORT) {
     const char* name = list.names;
     for (std::uint16_t n = 0; n < list.count; ++n, name = next_listed_name(name)) {
-      write_text(name);
+      write_received_text(name);
       new_line();
     }
   }

@@ -39,7 +39,10 @@ void settle_overwrite(const char* destination, std::uint16_t word) {
 void send_one(const PcFilePair& file) {
   if (!file.destination_fits) fail_bad_name(MSG_TRANSMITTING, file.source);
   FileFacts facts;
-  if (!find_pc_file(file.source, facts)) fail(OUTCOME_NO_OPEN);
+  if (!open_pc_file(file.source, facts)) {
+    show_transmitting(file.destination);
+    fail(OUTCOME_NO_OPEN);
+  }
   const StoreRequest request = make_store_request(block_limit, facts, file.destination);
   send_block(request.bytes.data(), request.bytes.size());
   show_transmitting(file.destination);
@@ -59,7 +62,7 @@ void send_one(const PcFilePair& file) {
     default:
       fail(OUTCOME_COMMS);
   }
-  const int outcome = send_file_data(file.source, facts.size);
+  const int outcome = send_file_data(facts.size);
   fail(outcome == 0 ? OUTCOME_DONE : outcome);
 }
 

@@ -8,6 +8,7 @@
 #include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/file_entry.h"
 #include "transfer/protocol/messages.h"
+#include "transfer/protocol/served_names.h"
 
 namespace qx {
 namespace {
@@ -37,27 +38,44 @@ void accept_request(Request& request, std::size_t name_at) {
 void send_reply(const FileReply& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 void send_reply(const ShortMessage& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 
-// The handheld fetches a PC file. false when there is none (and nothing
-// more happens for this request).
+void show_transmitting(const char* name) {
+  show_status(MSG_TRANSMITTING);
+  write_received_text(name);
+}
+
+// The handheld fetches a PC file. false when there is none or the name was
+// refused (and nothing more happens for this request). A file that is there
+// but cannot be read is answered as absent too, and shown as failed.
 bool serve_fetch(const char* name) {
-  FileFacts facts;
-  if (!find_pc_file(name, facts)) {
-    send_reply(make_file_reply(ST_ABSENT, block_limit, FileFacts{}));
+  if (!server_may_use(name)) {
+    send_reply(make_file_reply(ST_REFUSED, block_limit, FileFacts{}));
     return false;
   }
+  FileFacts facts;
+  if (!open_pc_file(name, facts)) {
+    send_reply(make_file_reply(ST_ABSENT, block_limit, FileFacts{}));
+    if (!find_pc_file(name, facts)) return false;
+    show_transmitting(name);
+    fail(OUTCOME_NO_OPEN);
+  }
   send_reply(make_file_reply(ST_EXISTS, block_limit, facts));
-  show_status(MSG_TRANSMITTING);
-  write_text(name);
-  const int outcome = send_file_data(name, facts.size);
+  show_transmitting(name);
+  const int outcome = send_file_data(facts.size);
   if (outcome != 0) fail(outcome);
   return true;
 }
 
-// The handheld stores a file on the PC. false when it declined to overwrite.
+// The handheld stores a file on the PC. false when it declined to overwrite
+// or the name was refused.
 bool serve_store(const Request& request) {
   const char* name = request.name;
+  if (!server_may_use(name)) {
+    send_reply(make_short_message(ST_REFUSED, block_limit));
+    return false;
+  }
   FileFacts existing;
-  if (find_pc_file(name, existing)) {
+  const bool replacing = find_pc_file(name, existing);
+  if (replacing) {
     send_reply(make_short_message(ST_EXISTS, block_limit));
     ShortMessage answer;
     if (receive_block(answer.bytes.data(), answer.bytes.size()) == 0 || answer.bytes[AT_CODE] != ANS_PROCEED) {
@@ -67,16 +85,17 @@ bool serve_store(const Request& request) {
     send_reply(make_short_message(ST_ABSENT, block_limit));
   }
   show_status(MSG_RECEIVING);
-  write_text(name);
-  const int outcome = receive_file_data(read_file_facts(request.bytes), name);
+  write_received_text(name);
+  const int outcome = receive_file_data(read_file_facts(request.bytes), name, replacing);
   if (outcome != 0) fail(outcome);
   return true;
 }
 
 // The names of the ordinary PC files matching pattern, in the order of the
-// search, as many as fit within block_limit.
+// search, as many as fit within block_limit; none outside the fence.
 std::size_t build_name_list(const char* pattern) {
   std::size_t length = start_name_list(block_buffer);
+  if (!server_may_list(pattern)) return length;
   dos::FindData found;
   for (int result = dos::find_first(pattern, 0, found); result == 0; result = dos::find_next(found)) {
     if (!add_listed_name(block_buffer, length, block_limit, found.name)) break;
@@ -124,10 +143,13 @@ void server_entry() {
     if (outcome == OUTCOME_QUIET) return;
     report_outcome(outcome);
     if (outcome > OUTCOME_QUIET) new_line();
+    if (user_aborted) return;  // a file that could not be sent as announced
   }
 }
 
 void server_command() {
+  const ServeRoot fence;
+  user_aborted = false;
   block_limit = BLOCK_LIMIT_MAX;
   block_buffer = transfer_buffer;
   server_entry();

@@ -49,7 +49,7 @@ TEST_F(DosFiles, CreateEmptiesTheEntryTheNameMatchesInAnyCase) {
     const char* linux_name;
   };
   for (const Case& c : {Case{"README.TXT", "ReadMe.Txt"}, Case{"readme.txt", "ReadMe.Txt"},
-                        Case{"LONGNA~1.TEX", "Long Name.text"}, Case{"LONG NAME.TEXT", "Long Name.text"}}) {
+                        Case{"LON~JFM2.TEX", "Long Name.text"}, Case{"LONG NAME.TEXT", "Long Name.text"}}) {
     int handle = dos::NO_FILE_HANDLE;
     ASSERT_EQ(dos::create_file(c.dos_name, handle), 0) << c.dos_name;
     EXPECT_EQ(read_file(scratch / c.linux_name), "") << c.dos_name;
@@ -93,6 +93,7 @@ TEST_F(DosFiles, WrittenBytesReadBack) {
 TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
   scratch.file("locked.txt", "keep", 0444);  // read-only by its mode bits, also for root
   scratch.file("plain.txt", "keep");
+  scratch.file(".profile", "keep");  // hidden in the DOS view, as PRO~2N9N
   scratch.dir("Sub");
   scratch.symlink("/dev/null", "null");
   scratch.symlink(scratch / "target-of-dangling", "dangling");
@@ -111,8 +112,11 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
       {CREATE, "DANGLING", dos::DOS_ACCESS_DENIED}, {CREATE, "NOPE\\NEW.TXT", dos::DOS_PATH_NOT_FOUND},
       {CREATE, "A*.TXT", dos::DOS_PATH_NOT_FOUND},  {CREATE, "A?.TXT", dos::DOS_PATH_NOT_FOUND},
       {CREATE, "A\x1B[2J", dos::DOS_PATH_NOT_FOUND}, {CREATE, "A<B", dos::DOS_PATH_NOT_FOUND},
+      {CREATE, ".PROFILE", dos::DOS_ACCESS_DENIED}, {CREATE, ".profile", dos::DOS_ACCESS_DENIED},
+      {CREATE, "PRO~2N9N", dos::DOS_ACCESS_DENIED}, {CREATE, "c:pro~2n9n.", dos::DOS_ACCESS_DENIED},
       {DELETE, "LOCKED.TXT", dos::DOS_ACCESS_DENIED}, {DELETE, "SUB", dos::DOS_ACCESS_DENIED},
       {DELETE, "NULL", dos::DOS_ACCESS_DENIED},     {DELETE, "NOPE.TXT", dos::DOS_FILE_NOT_FOUND},
+      {DELETE, ".PROFILE", dos::DOS_ACCESS_DENIED}, {DELETE, "PRO~2N9N", dos::DOS_ACCESS_DENIED},
       {DELETE, "NOPE\\PLAIN.TXT", dos::DOS_PATH_NOT_FOUND}, {DELETE, "*.TXT", dos::DOS_FILE_NOT_FOUND},
   };
   for (const Case& c : cases) {
@@ -128,7 +132,9 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
   }
   EXPECT_EQ(read_file(scratch / "locked.txt"), "keep");
   EXPECT_EQ(read_file(scratch / "plain.txt"), "keep");
-  EXPECT_EQ(linux_names(scratch.path()), (std::vector<std::string>{"Sub", "dangling", "locked.txt", "null", "plain.txt"}));
+  EXPECT_EQ(read_file(scratch / ".profile"), "keep");
+  EXPECT_EQ(linux_names(scratch.path()),
+            (std::vector<std::string>{".profile", "Sub", "dangling", "locked.txt", "null", "plain.txt"}));
 }
 
 TEST_F(DosFiles, DeleteRemovesAFileAndALinkOnlyItself) {

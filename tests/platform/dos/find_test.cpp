@@ -69,8 +69,8 @@ class DosFind : public ::testing::Test {
 
 TEST_F(DosFind, TheMaskDecidesWhichEntriesMatch) {
   const test_support::InDirectory in(scratch.path());
-  const Names files = {"PLAIN.TXT", "LOCKED.TXT", "LINK.TXT", "MYLONG~1.HTM"};
-  const Names hidden = {"HIDDEN~1"};
+  const Names files = {"PLAIN.TXT", "LOCKED.TXT", "LINK.TXT", "MYL~D8GR.HTM"};
+  const Names hidden = {"HID~5CSF"};
   const Names system = {"NULL", "DANGLING", "FIFO", "SOCK"};
   const Names directories = {".", "..", "SUBDIR"};
   const auto with = [](Names names, const Names& more) {
@@ -120,18 +120,18 @@ TEST_F(DosFind, WildcardsAndExactNames) {
       {"?????.TXT", 0, {"PLAIN.TXT", "LINK.TXT"}},
       {"P????.TXT", 0, {"PLAIN.TXT"}},
       {"L*.*", 0, {"LOCKED.TXT", "LINK.TXT"}},
-      {"*.HTM", 0, {"MYLONG~1.HTM"}},
-      {"*.html", 0, {"MYLONG~1.HTM"}},  // the extension is cut to three as DOS cuts it
+      {"*.HTM", 0, {"MYL~D8GR.HTM"}},
+      {"*.html", 0, {"MYL~D8GR.HTM"}},  // the extension is cut to three as DOS cuts it
       {"*.DOC", 0, {}},
       {"plain.txt", 0, {"PLAIN.TXT"}},
-      {"my long name.html", 0, {"MYLONG~1.HTM"}},  // the whole long name, any case
-      {"MYLONG~1.HTM", 0, {"MYLONG~1.HTM"}},
+      {"my long name.html", 0, {"MYL~D8GR.HTM"}},  // the whole long name, any case
+      {"MYL~D8GR.HTM", 0, {"MYL~D8GR.HTM"}},
       {"PLAIN", 0, {}},
       {"FIFO", 0, {}},
       {"FIFO", dos::ATTR_SYSTEM, {"FIFO"}},
       {"SUBDIR", 0, {}},
       {".hidden", 0, {}},
-      {".hidden", dos::ATTR_HIDDEN, {"HIDDEN~1"}},
+      {".hidden", dos::ATTR_HIDDEN, {"HID~5CSF"}},
       {".", 0, {}},
       {"..", dos::ATTR_DIRECTORY, {".."}},
       {"SUBDIR\\*.*", 0, {}},

@@ -14,7 +14,6 @@
 
 #include "platform/dos/key_sequences.h"
 #include "platform/dos/terminal.h"
-#include "tests/support/eventually.h"
 #include "tests/support/pty_process.h"
 
 namespace {
@@ -64,10 +63,19 @@ int play(const std::string& script, int report) {
 // got, while the test types.
 class KeyboardChild : public test_support::PtyProcess {
  public:
-  explicit KeyboardChild(const std::string& script)
+  // utf8_erase: whether the line discipline has its UTF-8 erase flag, which
+  // many terminals and serial consoles leave off.
+  explicit KeyboardChild(const std::string& script, bool utf8_erase = true)
       : PtyProcess([&] {
           test_support::PtyOptions options;
           options.body = [script](int report) { return play(script, report); };
+          termios settings = test_support::new_terminal_settings();
+          if (utf8_erase) {
+            settings.c_iflag |= IUTF8;
+          } else {
+            settings.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
+          }
+          options.settings = settings;
           return options;
         }()) {
     EXPECT_EQ(next(), "ready");
@@ -87,21 +95,12 @@ class KeyboardChild : public test_support::PtyProcess {
   }
 
   // What the terminal showed since the last look: the echo of the child's
-  // terminal, once it shows the end of an input line.
-  std::string echoed_line() {
-    wait_for("\r", 1, shown_);
-    return unseen();
-  }
-  std::string unseen() {
-    const std::string shown = output();
+  // terminal, all that the child wrote before its last report.
+  std::string screen() {
+    const std::string shown = written_by_now();
     const std::string fresh = shown.substr(shown_);
     shown_ = shown.size();
     return fresh;
-  }
-
-  // Whether the child came to read a line with the terminal's editing.
-  bool in_line_mode() const {
-    return test_support::eventually([this] { return (settings().c_lflag & ICANON) != 0; });
   }
 
   // Whether the terminal has the settings it had before the child started.
@@ -139,6 +138,8 @@ TEST(TerminalKeyboard, KeysAndEscapeSequences) {
       {"\x1b[15~", "3F extended"},    // F5
       {"\x1b[24~", "86 extended"},    // F12
       {"\x1b[99~", "00 extended"},    // no key DOS knows: still not Esc
+      {"\x1bq", "00 extended"},       // Alt+q: not Esc, and no key QX takes
+      {"\x1b\xc3\xa9", "00 extended"},  // Alt+é
       {"\xc3\xa9", "82"},             // é
       {"\xe2\x82\xac", "5F"},         // € has no code-page-437 form
   };
@@ -152,32 +153,51 @@ TEST(TerminalKeyboard, KeysAndEscapeSequences) {
   EXPECT_TRUE(child.restored());
 }
 
-TEST(TerminalKeyboard, EscFollowedByAKeyIsTwoKeys) {
-  KeyboardChild child("kk");
+// Esc and the key after it in one go is that key with Alt; Esc before Esc
+// is Esc, and so is the second one alone.
+TEST(TerminalKeyboard, EscFollowedAtOnceByAKeyIsThatKeyWithAlt) {
+  KeyboardChild child("kkk");
   child.type("\x1bq");
+  EXPECT_EQ(child.next(), "00 extended");
+  child.type("\x1b\x1b");
   EXPECT_EQ(child.next(), "1B");
-  EXPECT_EQ(child.next(), "71");
+  EXPECT_EQ(child.next(), "1B");
   EXPECT_EQ(child.wait_exit(), 0);
 }
 
-TEST(TerminalKeyboard, LinesUseTheTerminalsEditing) {
-  KeyboardChild child("lllk");
-  ASSERT_TRUE(child.in_line_mode());
-  child.type("abc\x7f" "d\r");  // DEL erases the c
-  EXPECT_EQ(child.next(), "line " + hex("abd"));
-  std::string shown = child.echoed_line();
-  EXPECT_NE(shown.find("abc"), std::string::npos);
-  EXPECT_EQ(shown.back(), '\r');  // the cursor stays on the input line
-  EXPECT_EQ(shown.find('\n'), std::string::npos);
-  ASSERT_TRUE(child.in_line_mode());
-  child.type("caf\xc3\xa9 \xe2\x82\xac" + std::string(90, 'x') + "\r");
-  EXPECT_EQ(child.next(), "line " + hex("caf\x82 _" + std::string(72, 'x')));
-  ASSERT_TRUE(child.in_line_mode());
-  child.type("\x04");  // end of input at an empty line
-  EXPECT_EQ(child.next(), "line ");
+struct LineCase {
+  const char* what;
+  std::string typed;
+  std::string line;   // as read, code page 437
+  std::string shown;  // the echo on the terminal
+};
+
+// On a terminal without the UTF-8 erase flag, lines are edited by
+// characters; keys that are no characters leave the line and the screen
+// alone.
+TEST(TerminalKeyboard, LinesAreEditedByCharacters) {
+  const std::string many_x(90, 'x');
+  const std::vector<LineCase> cases = {
+      {"DEL erases a letter", "abc\x7f" "d\r", "abd", "abc\b \bd\r"},
+      {"DEL erases an accented letter whole", "ab\xc3\xa9\x7fx\r", "abx", "ab\xc3\xa9\b \bx\r"},
+      {"Ctrl-H erases as DEL does", "ab\xc3\xa9\bx\r", "abx", "ab\xc3\xa9\b \bx\r"},
+      {"cursor and function keys are ignored", "a\x1b[Db\x1b[A\x1bOP\x1b[3~c\r", "abc", "abc\r"},
+      {"Alt keys are ignored", "a\x1bxb\r", "ab", "ab\r"},
+      {"Ctrl-U erases the line", "abc\x15" "d\r", "d", "abc\b \b\b \b\b \bd\r"},
+      {"the line ends at its length", "caf\xc3\xa9 \xe2\x82\xac" + many_x + "\r", "caf\x82 _" + many_x.substr(0, 72),
+       "caf\xc3\xa9 _" + many_x.substr(0, 72) + "\r"},
+      {"Ctrl-D at an empty line is the end of input", "\x04", "", ""},
+  };
+  KeyboardChild child(std::string(cases.size(), 'l') + "k", false);
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    child.type(c.typed);
+    EXPECT_EQ(child.next(), "line " + hex(c.line));
+    EXPECT_EQ(hex(child.screen()), hex(c.shown));
+  }
   child.type("z");  // back to single keys without echo
   EXPECT_EQ(child.next(), "7A");
-  EXPECT_EQ(child.unseen().find('z'), std::string::npos);
+  EXPECT_EQ(child.screen().find('z'), std::string::npos);
   EXPECT_EQ(child.wait_exit(), 0);
   EXPECT_TRUE(child.restored());
 }
@@ -189,7 +209,7 @@ TEST(TerminalKeyboard, LineTypedAheadIsEditedAndEchoed) {
   child.type("x\xc3\xa9\x7f" "yz\x7f\r");
   EXPECT_EQ(child.next(), "key waiting");
   EXPECT_EQ(child.next(), "line " + hex("xy"));
-  EXPECT_EQ(child.echoed_line(), "xy\r");
+  EXPECT_EQ(child.screen(), "x\xc3\xa9\b \byz\b \b\r");
   EXPECT_EQ(child.wait_exit(), 0);
 }
 

@@ -49,9 +49,9 @@ TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
       {"NEWLONGNAME.", 0, "NEWLONGNAME", false},
       {"CAFE.TXT", 0, "café.txt", true},
       {"caf\x82.txt", 0, "café.txt", true},
-      {"__~1.TXT", 0, "日本.txt", true},
+      {"__~N00S.TXT", 0, "日本.txt", true},
       {"__.TXT", 0, "__.TXT", false},  // what lost characters is reached by its short name only
-      {"MIXEDC~1\\INSIDE", 0, "Mixed Case Dir/inside", true},
+      {"MIX~J4T8\\INSIDE", 0, "Mixed Case Dir/inside", true},
       {"mixed case dir\\inside", 0, "Mixed Case Dir/inside", true},
       {"DOCS\\", 0, "Docs", true},
       {"DOCS\\LETTERS\\..", 0, "Docs", true},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,22 +33,27 @@ TEST(ShortNames, NamesOfOneDirectory) {
     std::vector<std::string> linux_names;  // in byte order
     std::vector<std::string> dos_names;
   };
+  // A generated name: up to three characters of the base, "~", four of the
+  // hash of the whole Linux name, up to three of the extension. The hashes
+  // are pinned: a handheld may keep a short name from one run to the next.
   const Case cases[] = {
-      {{"README.TXT", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
+      {{"README.TXT", "readme.txt"}, {"README.TXT", "REA~1QIR.TXT"}},
       {{"ReadMe.Txt"}, {"README.TXT"}},
       {{"café.txt"}, {"CAFE.TXT"}},
-      {{"My Long Name.html"}, {"MYLONG~1.HTM"}},
-      {{".bashrc"}, {"BASHRC~1"}},
-      {{"a.b.c"}, {"AB~1.C"}},
-      {{"README."}, {"README~1"}},
-      {{"a+b=c.txt"}, {"A_B_C~1.TXT"}},
-      {{"x*?.t:t"}, {"X__~1.T_T"}},
-      {{"..."}, {"_~1"}},
+      {{"My Long Name.html"}, {"MYL~D8GR.HTM"}},
+      {{".bashrc"}, {"BAS~OD15"}},
+      {{"a.b.c"}, {"AB~V3LS.C"}},
+      {{"README."}, {"REA~BT0I"}},
+      {{"a+b=c.txt"}, {"A_B~NJUU.TXT"}},
+      {{"x*?.t:t"}, {"X__~K584.T_T"}},
+      {{"..."}, {"_~P076"}},
       // Characters without a code-page-437 form: the name is never taken as it is.
-      {{"中国.txt", "日本.txt"}, {"__~1.TXT", "__~2.TXT"}},
-      {{"verylongname1.txt", "verylongname2.txt"}, {"VERYLO~1.TXT", "VERYLO~2.TXT"}},
-      // A valid name keeps its own even when a long one sorts before it.
-      {{"Abcdefgh.html", "abcdef~1.htm"}, {"ABCDEF~2.HTM", "ABCDEF~1.HTM"}},
+      {{"中国.txt", "日本.txt"}, {"__~9HLH.TXT", "__~N00S.TXT"}},
+      {{"verylongname1.txt", "verylongname2.txt"}, {"VER~12IV.TXT", "VER~SDB0.TXT"}},
+      // A valid name keeps its own, even the one that a long name's first hash
+      // gives: the long name then gets its next hash.
+      {{"Abcdefgh.html"}, {"ABC~C4D9.HTM"}},
+      {{"Abcdefgh.html", "abc~c4d9.htm"}, {"ABC~NFEG.HTM", "ABC~C4D9.HTM"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(std::is_sorted(c.linux_names.begin(), c.linux_names.end()));
@@ -55,28 +61,46 @@ TEST(ShortNames, NamesOfOneDirectory) {
   }
 }
 
-TEST(ShortNames, ManyAlikeNamesStayUniqueValidAndShort) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 150; ++i) names.push_back("Quarterly report " + std::to_string(i) + ".xlsx");
-  names.push_back("QUARTE~1.XLS");
-  names.push_back("quarte~5.xls");
+// The short names of the names of a directory, by Linux name.
+std::map<std::string, std::string> short_names_of(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   const std::vector<std::string> dos_names = dos::assign_short_names(names);
-  ASSERT_EQ(dos_names.size(), names.size());
-  EXPECT_EQ(std::set<std::string>(dos_names.begin(), dos_names.end()).size(), names.size());
-  for (const std::string& name : dos_names) {
-    EXPECT_LE(name.size(), 12u) << name;
-    EXPECT_TRUE(dos::is_valid_short_name(name)) << name;
-  }
-  // The two valid names keep theirs; numbers past 9 shorten the base.
-  const auto dos_name_of = [&](const std::string& linux_name) {
-    return dos_names[std::find(names.begin(), names.end(), linux_name) - names.begin()];
+  std::map<std::string, std::string> by_name;
+  for (std::size_t i = 0; i < names.size(); ++i) by_name[names[i]] = dos_names[i];
+  return by_name;
+}
+
+TEST(ShortNames, AGeneratedNameStaysWithItsFileAsOtherNamesComeAndGo) {
+  const std::vector<std::string> before{"report number 1.txt", "report number 2.txt", "zz long name.txt"};
+  const auto first = short_names_of(before);
+  const std::vector<std::vector<std::string>> afterwards{
+      {"report number 0.txt", "report number 1.txt", "report number 2.txt", "zz long name.txt"},
+      {"report number 2.txt", "zz long name.txt"},
+      {"REP.TXT", "aa long name.txt", "report number 1.txt", "report number 2.txt", "report.txt",
+       "zz long name.txt"},
   };
-  EXPECT_EQ(dos_name_of("QUARTE~1.XLS"), "QUARTE~1.XLS");
-  EXPECT_EQ(dos_name_of("quarte~5.xls"), "QUARTE~5.XLS");
-  EXPECT_EQ(dos_name_of("Quarterly report 0.xlsx"), "QUARTE~2.XLS");
-  EXPECT_EQ(std::count(dos_names.begin(), dos_names.end(), "QUART~10.XLS"), 1);
-  EXPECT_EQ(std::count(dos_names.begin(), dos_names.end(), "QUAR~100.XLS"), 1);
+  for (const auto& names : afterwards) {
+    const auto now = short_names_of(names);
+    for (const std::string& name : before) {
+      if (now.count(name) != 0) {
+        EXPECT_EQ(now.at(name), first.at(name)) << name << " among " << names.front();
+      }
+    }
+  }
+}
+
+TEST(ShortNames, ManyAlikeNamesStayUniqueValidAndShort) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("Quarterly report " + std::to_string(i) + ".xlsx");
+  const auto by_name = short_names_of(names);
+  std::set<std::string> seen;
+  for (const auto& [name, dos_name] : by_name) {
+    EXPECT_TRUE(seen.insert(dos_name).second) << dos_name << " twice";
+    EXPECT_LE(dos_name.size(), 12u) << dos_name;
+    EXPECT_TRUE(dos::is_valid_short_name(dos_name)) << dos_name;
+    EXPECT_EQ(dos_name.substr(0, 4), "QUA~") << dos_name;
+    EXPECT_EQ(dos_name.substr(8), ".XLS") << dos_name;
+  }
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST(DosView, EveryEntryGetsAUniqueShortNameThatDoesNotDependOnCreationOrder) {
   EXPECT_EQ(names.at("README.TXT"), "README.TXT");
   EXPECT_EQ(names.at("notes"), "NOTES");
   EXPECT_EQ(names.at("café.txt"), "CAFE.TXT");
-  EXPECT_EQ(names.at(".profile"), "PROFIL~1");
-  EXPECT_EQ(names.at("My Long Name.html"), "MYLONG~1.HTM");
+  EXPECT_EQ(names.at(".profile"), "PRO~2N9N");
+  EXPECT_EQ(names.at("My Long Name.html"), "MYL~D8GR.HTM");
 }
 
 TEST(DosView, DotEntriesFirstAttributesTimesAndSizes) {
@@ -77,7 +77,7 @@ TEST(DosView, DotEntriesFirstAttributesTimesAndSizes) {
       {"DATA.BIN", {dos::ATTR_ARCHIVE, 5}},
       {"LINK.BIN", {dos::ATTR_ARCHIVE, 5}},
       {"LOCKED.TXT", {dos::ATTR_ARCHIVE | dos::ATTR_READ_ONLY, 1}},
-      {"HIDDEN~1", {dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN, 1}},
+      {"HID~5CSF", {dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN, 1}},
       {"SUB", {dos::ATTR_DIRECTORY, 0}},
       {"DANGLING", {dos::ATTR_SYSTEM, 0}},
       {"NULL", {dos::ATTR_SYSTEM, 0}},

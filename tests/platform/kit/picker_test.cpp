@@ -69,7 +69,7 @@ int bottom_frame_row(const kit::Screen& screen) {
 
 // A directory of the usual kinds, made the current directory:
 //   SUB\ (with inner.txt), b.txt, a.txt, README, Data.Bin, "Long File Name.text".
-// Listed, the entries are .., SUB, a.txt, b.txt, data.bin, longfi~1.tex, readme.
+// Listed, the entries are .., SUB, a.txt, b.txt, data.bin, lon~7h46.tex, readme.
 class PickerTest : public kit_test::KitTest {
  protected:
   void SetUp() override {
@@ -117,7 +117,7 @@ TEST_F(PickerTest, ListsDirectoriesFirstInCapitalsThenFilesInSmallLettersEachInN
   EXPECT_EQ(result.code, kit::PICK_DONE);
   EXPECT_EQ(result.picked, "");  // Esc
   const kit::Screen& seen = view();
-  const std::vector<std::string> expected{"..", "SUB", "a.txt", "b.txt", "data.bin", "longfi~1.tex", "readme"};
+  const std::vector<std::string> expected{"..", "SUB", "a.txt", "b.txt", "data.bin", "lon~7h46.tex", "readme"};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(entry_at(seen, static_cast<int>(i) + 2), expected[i]);
   EXPECT_EQ(bottom_frame_row(seen), static_cast<int>(expected.size()) + 2) << "one row per entry, no \".\"";
   // Directories in the alternate colours, the highlight on the first file.
@@ -169,7 +169,7 @@ TEST_F(PickerTest, PickedFileIsItsFullDosPathInCapitalsThatResolvesToTheSameFile
   const Case cases[] = {
       {{key(KeyKind::Enter)}, "a.txt", "\\A.TXT", 3},
       {{key(KeyKind::Down), key(KeyKind::Down), key(KeyKind::Enter)}, "Data.Bin", "\\DATA.BIN", 5},
-      {{key(KeyKind::End), key(KeyKind::Up), key(KeyKind::Enter)}, "Long File Name.text", "\\LONGFI~1.TEX", 6},
+      {{key(KeyKind::End), key(KeyKind::Up), key(KeyKind::Enter)}, "Long File Name.text", "\\LON~7H46.TEX", 6},
       // A name without an extension gets a trailing stop.
       {{key(KeyKind::End), key(KeyKind::Enter)}, "README", "\\README.", 7},
   };

@@ -1,47 +1,37 @@
 #include "platform/port/cable_port.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/port/cable_format.h"
 #include "platform/port/port_error.h"
+#include "tests/support/files.h"
+#include "tests/support/forked_part.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 class CablePortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/qx-port-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    cable_ = folder_ + "/cable";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::array<std::uint8_t, 2> file_bytes() const {
+    const std::string content = test_support::read_file(cable_);
+    EXPECT_EQ(content.size(), 2u);
     std::array<std::uint8_t, 2> bytes{0xEE, 0xEE};
-    const int fd = open(cable_.c_str(), O_RDONLY);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), 2);
-    close(fd);
+    for (std::size_t i = 0; i < bytes.size() && i < content.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(content[i]);
+    }
     return bytes;
   }
 
-  void write_file(const std::vector<std::uint8_t>& bytes) const {
-    const int fd = open(cable_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
+  void write_cable_file(const std::vector<std::uint8_t>& bytes) const {
+    test_support::write_file(cable_, std::string(bytes.begin(), bytes.end()));
   }
 
   std::string refusal(const std::string& path) const {
@@ -53,8 +43,8 @@ class CablePortTest : public ::testing::Test {
     return "";
   }
 
-  std::string folder_;
-  std::string cable_;
+  test_support::ScratchDir folder_;
+  const std::string cable_ = folder_ / "cable";
 };
 
 TEST_F(CablePortTest, TheFirstEndCreatesTheFileWithTheIdleLevelsAndLeavesNothingElse) {
@@ -62,7 +52,9 @@ TEST_F(CablePortTest, TheFirstEndCreatesTheFileWithTheIdleLevelsAndLeavesNothing
   EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));
   EXPECT_EQ(pc.read_status(), 0x20);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    names.push_back(entry.path().filename());
+  }
   EXPECT_EQ(names, std::vector<std::string>{"cable"}) << "no temporary file is left";
   struct stat facts {};
   ASSERT_EQ(stat(cable_.c_str(), &facts), 0);
@@ -72,7 +64,7 @@ TEST_F(CablePortTest, TheFirstEndCreatesTheFileWithTheIdleLevelsAndLeavesNothing
 }
 
 TEST_F(CablePortTest, AnExistingCableFileIsUsedAsItIs) {
-  write_file({0x01, 0x10});
+  write_cable_file({0x01, 0x10});
   port::CablePort handheld(cable_, port::CableEnd::HANDHELD);
   EXPECT_EQ(handheld.read_status(), 0x10) << "D0 seen as Select";
   EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x01, 0x10}));
@@ -101,33 +93,32 @@ TEST_F(CablePortTest, EachEndSeesTheOthersLinesAsSelectAndPaperEnd) {
 
 TEST_F(CablePortTest, EndsStartingTogetherShareOneFile) {
   constexpr int ENDS = 8;
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<test_support::ForkedPart>> ends;
   for (int i = 0; i < ENDS; ++i) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ends.push_back(std::make_unique<test_support::ForkedPart>([&] {
       try {
         port::CablePort end(cable_, i % 2 == 0 ? port::CableEnd::PC : port::CableEnd::HANDHELD);
-        _exit(end.read_status() == 0x20 ? 0 : 1);
-      } catch (const port::PortError&) {
-        _exit(2);
+        return end.read_status() == 0x20 ? 0 : 1;
+      } catch (const port::PortError& error) {
+        // Two at one end at once: the later one finds the end held, which
+        // is no fault of the file.
+        return std::string(error.what()).find(" is in use by another program") != std::string::npos ? 0 : 2;
       }
-    }
-    children.push_back(child);
+    }));
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const auto& end : ends) {
+    ASSERT_TRUE(end->wait(std::chrono::seconds(30)));
+    EXPECT_EQ(end->exit_code(), 0) << end->errors();
   }
   EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+  const std::filesystem::directory_iterator entries(folder_.path());
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
 }
 
 TEST_F(CablePortTest, AFileOfAnotherSizeIsRefusedAndLeftAlone) {
   for (const std::vector<std::uint8_t>& content :
        {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x02}, std::vector<std::uint8_t>{0x02, 0x20, 0x00}}) {
-    write_file(content);
+    write_cable_file(content);
     const std::string why = refusal(cable_);
     EXPECT_NE(why.find(cable_), std::string::npos) << why;
     EXPECT_NE(why.find("holds " + std::to_string(content.size()) + " bytes"), std::string::npos) << why;
@@ -141,9 +132,10 @@ TEST_F(CablePortTest, WhatIsNoCableFileIsRefusedWithItsReason) {
     std::string path;
     std::string reason;
   };
-  ASSERT_EQ(mkfifo((folder_ + "/fifo").c_str(), 0600), 0);
-  for (const Row& row : {Row{folder_, "Is a directory"}, Row{folder_ + "/missing/cable", "No such file or directory"},
-                         Row{folder_ + "/fifo", "not a regular file"}}) {
+  ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  for (const Row& row : {Row{folder_.path(), "Is a directory"},
+                         Row{folder_ / "missing/cable", "No such file or directory"},
+                         Row{folder_ / "fifo", "not a regular file"}}) {
     const std::string why = refusal(row.path);
     EXPECT_EQ(why.rfind("QX: virtual cable " + row.path + ": ", 0), 0u) << why;
     EXPECT_NE(why.find(row.reason), std::string::npos) << why;

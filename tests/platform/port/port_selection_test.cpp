@@ -1,52 +1,39 @@
 #include "platform/port/port_selection.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <vector>
 
 #include "platform/port/port.h"
 #include "platform/port/port_error.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/forked_part.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using std::chrono::seconds;
 
 struct Ending {
   int exit_code = -1;
   std::string stderr_text;
+  bool operator==(const Ending&) const = default;
 };
 
-std::string read_all(int fd) {
-  std::string text;
-  char chunk[512];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
-  return text;
-}
-
-Ending wait_for(pid_t child, int error_pipe) {
-  Ending ending;
-  ending.stderr_text = read_all(error_pipe);
-  close(error_pipe);
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  ending.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return ending;
+std::ostream& operator<<(std::ostream& out, const Ending& ending) {
+  return out << "exit code " << ending.exit_code << ", standard error \"" << ending.stderr_text << '"';
 }
 
 // A child process with QX_PORT set (or unset) asks for the port, as the first
 // link operation does; it ends with 0 when it got one.
 Ending ask_for_port(const std::optional<std::string>& qx_port) {
-  int error_pipe[2];
-  EXPECT_EQ(pipe(error_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(error_pipe[0]);
-    dup2(error_pipe[1], STDERR_FILENO);
+  test_support::ForkedPart child([&] {
     if (qx_port) {
       setenv("QX_PORT", qx_port->c_str(), 1);
     } else {
@@ -54,31 +41,18 @@ Ending ask_for_port(const std::optional<std::string>& qx_port) {
     }
     port::set_port(nullptr);
     port::current_port();
-    _exit(0);
-  }
-  close(error_pipe[1]);
-  return wait_for(child, error_pipe[0]);
+    return 0;
+  });
+  EXPECT_TRUE(child.wait(seconds(30)));
+  return {child.exit_code(), child.errors()};
 }
 
 // QX itself, run with a listing that needs the link.
 Ending run_qx_listing(const std::string& qx_port, const std::string& folder) {
-  int error_pipe[2];
-  EXPECT_EQ(pipe(error_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(error_pipe[0]);
-    dup2(error_pipe[1], STDERR_FILENO);
-    const int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, STDIN_FILENO);
-    dup2(nothing, STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("QX_PORT", qx_port.c_str(), 1);
-    const std::string program = std::string(QX_BIN_DIR) + "/QX.COM";
-    execl(program.c_str(), "qx", "/l", "x", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(error_pipe[1]);
-  return wait_for(child, error_pipe[0]);
+  test_support::Process qx({{std::string(QX_BIN_DIR) + "/QX.COM", "/l", "x"}, folder, {{"QX_PORT", qx_port}}});
+  qx.close_input();
+  EXPECT_TRUE(qx.wait(seconds(30)));
+  return {qx.exit_code(), qx.errors()};
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -97,23 +71,19 @@ void expect_missing_device_line(const Ending& ending, const std::string& device)
 
 class PortSelectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/qx-select-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string folder_;
+  test_support::ScratchDir folder_;
 };
 
 TEST_F(PortSelectionTest, AMissingDeviceEndsTheProgramWithTheRemedyAndCode2) {
   expect_missing_device_line(ask_for_port("/dev/parport9"), "/dev/parport9");
 }
 
+// Whether this machine has a first printer port or not, no setting ends as
+// naming it does.
 TEST_F(PortSelectionTest, NoSettingMeansTheFirstPort) {
-  if (std::filesystem::exists("/dev/parport0")) GTEST_SKIP() << "this machine has a first printer port";
-  expect_missing_device_line(ask_for_port(std::nullopt), "/dev/parport0");
-  expect_missing_device_line(ask_for_port(""), "/dev/parport0");
+  const Ending first_port = ask_for_port("/dev/parport0");
+  EXPECT_EQ(ask_for_port(std::nullopt), first_port);
+  EXPECT_EQ(ask_for_port(""), first_port);
 }
 
 TEST_F(PortSelectionTest, AFileThatIsNoPpdevDeviceCannotBeClaimed) {
@@ -134,12 +104,8 @@ TEST_F(PortSelectionTest, AValueOfNoKnownFormEndsTheProgramWithCode2) {
 }
 
 TEST_F(PortSelectionTest, ACableFileOfTheWrongSizeEndsTheProgramWithCode2) {
-  const std::string cable = folder_ + "/cable";
-  {
-    const int fd = open(cable.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(write(fd, "abc", 3), 3);
-    close(fd);
-  }
+  const std::string cable = folder_ / "cable";
+  test_support::write_file(cable, "abc");
   for (const std::string& value : {"cable:" + cable, "cable-peer:" + cable}) {
     const Ending ending = ask_for_port(value);
     EXPECT_EQ(ending.exit_code, 2) << value;
@@ -149,7 +115,7 @@ TEST_F(PortSelectionTest, ACableFileOfTheWrongSizeEndsTheProgramWithCode2) {
 }
 
 TEST_F(PortSelectionTest, BothEndsOfACableCanBeSelected) {
-  const std::string cable = folder_ + "/cable";
+  const std::string cable = folder_ / "cable";
   EXPECT_EQ(ask_for_port("cable:" + cable).exit_code, 0);
   EXPECT_EQ(std::filesystem::file_size(cable), 2u);
   EXPECT_EQ(ask_for_port("cable-peer:" + cable).exit_code, 0);
@@ -173,8 +139,8 @@ TEST_F(PortSelectionTest, TheFormsAreToldApart) {
 }
 
 TEST_F(PortSelectionTest, SettingNoReplacementOpensWhatQxPortSaysAnew) {
-  const std::string first = folder_ + "/first";
-  const std::string second = folder_ + "/second";
+  const std::string first = folder_ / "first";
+  const std::string second = folder_ / "second";
   setenv("QX_PORT", ("cable:" + first).c_str(), 1);
   port::set_port(nullptr);
   port::current_port().write_data(0x01);
@@ -183,19 +149,12 @@ TEST_F(PortSelectionTest, SettingNoReplacementOpensWhatQxPortSaysAnew) {
   port::current_port().write_data(0x03);
   port::set_port(nullptr);
   unsetenv("QX_PORT");
-  auto first_byte = [](const std::string& path) {
-    char byte = 0;
-    const int fd = open(path.c_str(), O_RDONLY);
-    EXPECT_EQ(read(fd, &byte, 1), 1);
-    close(fd);
-    return byte;
-  };
-  EXPECT_EQ(first_byte(first), 0x01);
-  EXPECT_EQ(first_byte(second), 0x03);
+  EXPECT_EQ(test_support::read_file(first).substr(0, 1), "\x01");
+  EXPECT_EQ(test_support::read_file(second).substr(0, 1), "\x03");
 }
 
 TEST_F(PortSelectionTest, QxEndsALinkOperationOnAMissingDeviceWithCode2) {
-  expect_missing_device_line(run_qx_listing("/dev/parport9", folder_), "/dev/parport9");
+  expect_missing_device_line(run_qx_listing("/dev/parport9", folder_.path()), "/dev/parport9");
 }
 
 }  // namespace

@@ -78,6 +78,46 @@ TEST(LanguageSwitch, ReadOnlyProgramFileChangesThisRunOnly) {
   EXPECT_EQ(bad_switch_text(program, dir.path()), "Switch not understood");
 }
 
+// Another user runs the switch in a folder that anyone may write: only the
+// owner of the program file may change it, and it stays the owner's.
+struct OtherUserCase {
+  const char* name;
+  uid_t owner;
+  std::string message;
+  bool changed;
+};
+void PrintTo(const OtherUserCase& each, std::ostream* out) { *out << each.name; }
+
+constexpr uid_t NOBODY = 65534;
+
+class LanguageSwitchByAnotherUser : public testing::TestWithParam<OtherUserCase> {};
+
+TEST_P(LanguageSwitchByAnotherUser, ChangesOnlyAFileThatUserMayWriteAndKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run QX as another user";
+  const OtherUserCase& c = GetParam();
+  ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string program = front_test::program_copy(dir.path());
+  ASSERT_EQ(::chown(program.c_str(), c.owner, c.owner), 0);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  const std::string before = front_test::read_file(program);
+  const std::string nobody = std::to_string(NOBODY);
+  Finished run = front_test::run("/usr/bin/setpriv",
+                                 {"--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", program, "/e"},
+                                 dir.path());
+  EXPECT_EQ(run.out, c.message + MENU_LEFT_ENGLISH);
+  EXPECT_EQ(front_test::read_file(program) != before, c.changed);
+  EXPECT_EQ(stat_of(program).st_uid, c.owner);
+  EXPECT_EQ(stat_of(program).st_gid, c.owner);
+  EXPECT_EQ(stat_of(program).st_mode & 07777, 0755u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"QX.COM"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, LanguageSwitchByAnotherUser,
+                         testing::Values(OtherUserCase{"OwnedByRoot", 0, PROTECTED_ENGLISH, false},
+                                         OtherUserCase{"OwnedByTheUser", NOBODY, "English installed\r\n", true}),
+                         [](const testing::TestParamInfo<OtherUserCase>& each) { return std::string(each.param.name); });
+
 TEST(LanguageSwitch, MissingProgramFileChangesThisRunOnly) {
   ScratchDir dir;
   ScratchDir elsewhere;

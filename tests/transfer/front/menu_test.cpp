@@ -16,6 +16,7 @@ const std::string SHOW = "\x1b" "8\x1b[?25h";
 const std::string KEY_LETTER = "\x1b[0;7m";
 const std::string INSERT = "\x1b[2~", DELETE = "\x1b[3~", PAGE_DOWN = "\x1b[6~", DOWN = "\x1b[B";
 const std::string F1 = "\x1bOP", F4 = "\x1bOS", F5 = "\x1b[15~";
+const std::string ALT_Z = "\x1bz";  // Esc and z at once
 
 std::string without_cr(std::string text) {
   std::erase(text, '\r');
@@ -40,7 +41,7 @@ struct KeyCase {
 };
 
 TEST(Menu, KeysOfEveryLanguage) {
-  const std::string ignored_everywhere = INSERT + DELETE + PAGE_DOWN + F1 + F5;
+  const std::string ignored_everywhere = INSERT + DELETE + PAGE_DOWN + F1 + F5 + ALT_Z;
   const std::vector<KeyCase> cases = {
       {"/e", ignored_everywhere + DOWN + F4 + "xt", "Transmit which PC files?: ", "TRSLQ"},
       {"/e", "T", "Transmit which PC files?: ", "TRSLQ"},

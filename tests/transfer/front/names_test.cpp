@@ -175,7 +175,7 @@ TEST_F(PcFileWalk, VisitsNormalAndReadOnlyFilesOnly) {
   std::string short_name;
   for (const auto& [name, attribute] : seen)
     if (name.find('~') != std::string::npos) short_name = name;
-  EXPECT_EQ(short_name.substr(0, 7), "AVERYL~");
+  EXPECT_EQ(short_name.substr(0, 4), "AVE~");
   EXPECT_EQ(short_name.substr(short_name.size() - 4), ".TXT");
 }
 

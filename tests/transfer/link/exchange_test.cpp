@@ -1,15 +1,14 @@
 #include "transfer/link/exchange.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos_files.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_peer.h"
 #include "transfer/front/messages.h"
 #include "transfer/link/link_call.h"
@@ -265,13 +264,9 @@ TEST_F(ConnectionTest, OpenSetsTheIdleLinesAndShowsTheWaitingMessage) {
 }
 
 TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
-  char folder_template[] = "/tmp/qx-link-XXXXXX";
-  ASSERT_NE(mkdtemp(folder_template), nullptr);
-  const std::filesystem::path folder(folder_template);
-  std::string dos_name = folder.string() + "/LEFT.DAT";
-  for (char& c : dos_name) c = c == '/' ? '\\' : c;
+  const test_support::ScratchDir folder;
   int handle = dos::NO_FILE_HANDLE;
-  ASSERT_EQ(dos::create_file(dos_name, handle), 0);
+  ASSERT_EQ(dos::create_file(test_support::dos_path_of(folder / "LEFT.DAT"), handle), 0);
   qx::transfer_handle = handle;
   qx::put_lines(1, 0);
   qx::connection_close();
@@ -280,7 +275,6 @@ TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
   EXPECT_LT(dos::read_file(handle, &byte, 1), 0) << "the handle is closed";
   EXPECT_EQ(peer.pc_lines(), 0x02);
   EXPECT_EQ(output, "\r" + std::string(39, ' ') + "\r");
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ConnectionTest, CloseWithNoFileOpenClosesNothing) {

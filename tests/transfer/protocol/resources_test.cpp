@@ -1,18 +1,17 @@
-// QX's resources: a PC disk that fills up in the middle of a file (a file
-// size limit on QX, with SIGXFSZ ignored, so that a write falls short as on
-// a full disk), and a long run of server mode whose open descriptors and
-// resident memory must not grow with the requests it serves.
+// QX's resources, in one process on the fake clock: a PC disk that fills up
+// in the middle of a file (a file size limit while QX runs, with SIGXFSZ
+// ignored, so that a write falls short as on a full disk), and a long run of
+// server mode whose open descriptors and memory must not grow with the
+// requests it serves.
 #include <gtest/gtest.h>
-#include <sys/types.h>
+#include <malloc.h>
 
 #include <dirent.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
+#include <streambuf>
 
-#include "platform/port/cable_format.h"
-#include "transfer_session.h"
+#include "tests/transfer/protocol/in_process.h"
 
 namespace qxtest {
 namespace {
@@ -20,12 +19,6 @@ namespace {
 const std::string DISK_FULL = "Disk full or directory does not exist";
 constexpr int BLOCK_SIZE = 1024;
 constexpr std::size_t FILE_SIZE = 3000;  // blocks of 1024, 1024 and 952 bytes
-
-// The cable at rest, made before QX starts: with no room for files, QX
-// could not make it itself.
-void lay_cable(const TransferSession& session) {
-  write_file(session.cable, std::string{static_cast<char>(port::CABLE_PC_IDLE), static_cast<char>(port::CABLE_STATUS_IDLE)});
-}
 
 struct Room {
   const char* name;
@@ -47,27 +40,23 @@ const Room ROOMS[] = {
 TEST(DiskFull, AFetchIntoAFullDiskDeletesThePartialFileAndRefusesIt) {
   for (const Room& room : ROOMS) {
     SCOPED_TRACE(room.name);
-    TransferSession session;
+    InProcess run;
     const std::string data = pattern_bytes(FILE_SIZE, 3);
-    write_file(session.handheld("BIG.BIN"), data);
-    lay_cable(session);
-    const auto handheld = session.start_simulator({"--block-size", std::to_string(BLOCK_SIZE), "--requests", "2"});
-    const auto qx = session.start_qx({"/r", "BIG.BIN"}, room.bytes);
-    qx->close_input();
-    ASSERT_TRUE(qx->wait(seconds(120))) << qx->output();
-    ASSERT_TRUE(handheld->wait(seconds(120))) << handheld->output();
+    write_file(run.handheld("BIG.BIN"), data);
+    SimulatedHandheld& handheld = run.serve({"--block-size", std::to_string(BLOCK_SIZE), "--requests", "2"});
+    const QxEnded qx = run.qx({"/r", "BIG.BIN"}, "", room.bytes);
+    EXPECT_TRUE(handheld.finished());
     const std::string line = waiting() + cleared() +
                              file_line("Receiving ", "BIG.BIN", room.fits ? SUCCESSFUL : failed(DISK_FULL));
-    EXPECT_EQ(qx->output(), line + summary(room.fits ? 1 : 0, 1));
-    EXPECT_EQ(qx->exit_code(), room.fits ? 0 : 2);
+    EXPECT_EQ(qx.output, line + summary(room.fits ? 1 : 0, 1));
+    EXPECT_EQ(qx.exit_code, room.fits ? 0 : 2);
+    const std::string fetched = room.fits ? "fetch BIG.BIN: 3000 bytes\n"
+                                          : "fetch BIG.BIN: 3000 bytes sent, not stored (status 0x10)\n";
+    EXPECT_EQ(handheld.output(), "list BIG.BIN: 1 name: BIG.BIN\n" + fetched);
     if (room.fits) {
-      EXPECT_EQ(read_file(session.pc("BIG.BIN")), data);
-      EXPECT_NE(handheld->output().find("fetch BIG.BIN: 3000 bytes\n"), std::string::npos) << handheld->output();
+      EXPECT_EQ(read_file(run.pc("BIG.BIN")), data);
     } else {
-      EXPECT_FALSE(file_exists(session.pc("BIG.BIN")));
-      EXPECT_NE(handheld->output().find("fetch BIG.BIN: 3000 bytes sent, not stored (status 0x10)\n"),
-                std::string::npos)
-          << handheld->output();
+      EXPECT_FALSE(file_exists(run.pc("BIG.BIN")));
     }
   }
 }
@@ -77,63 +66,52 @@ TEST(DiskFull, AFetchIntoAFullDiskDeletesThePartialFileAndRefusesIt) {
 TEST(DiskFull, AStoreIntoAFullDiskInServerModeDeletesThePartialFileAndRefusesIt) {
   for (const Room& room : ROOMS) {
     SCOPED_TRACE(room.name);
-    TransferSession session;
+    InProcess run;
     const std::string data = pattern_bytes(FILE_SIZE, 4);
-    write_file(session.handheld("BIG.BIN"), data);
-    write_file(session.pc("HERE.TXT"), "here");
-    lay_cable(session);
-    const auto qx = session.start_qx({"/s"}, room.bytes);
-    const auto handheld =
-        session.start_requests({"store BIG.BIN bs=" + std::to_string(BLOCK_SIZE), "list *.*", "quit"});
-    ASSERT_TRUE(handheld->wait(seconds(120))) << handheld->output();
-    ASSERT_TRUE(qx->wait(seconds(120))) << qx->output();
+    write_file(run.handheld("BIG.BIN"), data);
+    write_file(run.pc("HERE.TXT"), "here");
+    SimulatedHandheld& handheld =
+        run.request({"store BIG.BIN bs=" + std::to_string(BLOCK_SIZE), "list *.*", "quit"});
+    const QxEnded qx = run.qx({"/s"}, "", room.bytes);
+    EXPECT_TRUE(handheld.finished());
     const std::string ending = room.fits ? SUCCESSFUL : failed(DISK_FULL) + "\r\n";
-    EXPECT_EQ(qx->output(), waiting() + waiting() + cleared() + "Receiving BIG.BIN" + ending + waiting() +
-                                waiting() + "\r\n");
-    EXPECT_EQ(qx->exit_code(), 0);
+    EXPECT_EQ(qx.output, waiting() + waiting() + cleared() + "Receiving BIG.BIN" + ending + waiting() + waiting() +
+                             "\r\n");
+    EXPECT_EQ(qx.exit_code, 0);
     const std::string stored = room.fits ? "store BIG.BIN as BIG.BIN: 3000 bytes\n"
                                          : "store BIG.BIN as BIG.BIN: 3000 bytes sent, not stored (0x10)\n";
-    const std::string listed = room.fits ? "list *.*: 3 names: BIG.BIN HERE.TXT QX.COM\n"
-                                         : "list *.*: 2 names: HERE.TXT QX.COM\n";
-    EXPECT_EQ(handheld->output(), stored + listed + "quit: sent\n");
+    const std::string listed = room.fits ? "list *.*: 2 names: BIG.BIN HERE.TXT\n" : "list *.*: 1 name: HERE.TXT\n";
+    EXPECT_EQ(handheld.output(), stored + listed + "quit: sent\n");
     if (room.fits) {
-      EXPECT_EQ(read_file(session.pc("BIG.BIN")), data);
+      EXPECT_EQ(read_file(run.pc("BIG.BIN")), data);
     } else {
-      EXPECT_FALSE(file_exists(session.pc("BIG.BIN")));
+      EXPECT_FALSE(file_exists(run.pc("BIG.BIN")));
     }
   }
 }
 
 // ---- a long run of server mode
 
-int open_descriptors(pid_t pid) {
-  DIR* dir = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+int open_descriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
   int count = 0;
   while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.' ? 1 : 0;
   ::closedir(dir);
-  return count;
+  return count - 1;  // the one that reads the folder
 }
 
-long resident_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
+// The bytes the process has taken from the allocator and not given back.
+long heap_in_use() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
 }
-
-struct Usage {
-  int descriptors;
-  long resident;
-};
 
 // The requests of the run: every kind QX serves, files fetched (one of them
 // empty, one absent) and stored over the files of the first round (so that
-// the folders stay the same from then on), and listings, which cost the
-// fewest blocks: a request costs QX at least 6 ticks of turnarounds. The
-// last of each hundred is a listing that names the hundred, so that its
-// answer shows when that hundred is done.
+// the folders stay the same from then on), and listings. The last of each
+// hundred is a listing that names the hundred, so that its answer shows
+// when that hundred is done.
 std::string hundred_requests(int hundred) {
   std::string script;
   for (int round = 0; round < 5; ++round) {
@@ -146,65 +124,88 @@ std::string hundred_requests(int hundred) {
   return script + "list HUNDRED" + std::to_string(hundred) + "\n";
 }
 
-// Each request costs QX at least 6 ticks of its own turnarounds and the
-// handheld its own: a hundred takes about 75 s. The optimised build serves a
-// thousand; under the sanitizers, which run every test again, three hundred
-// show the same. QX_TEST_SOAK_HUNDREDS chooses another count (2 or more).
-int hundreds_to_serve() {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int DEFAULT_HUNDREDS = 3;
-#else
-  constexpr int DEFAULT_HUNDREDS = 10;
-#endif
-  const char* asked = std::getenv("QX_TEST_SOAK_HUNDREDS");
-  const int hundreds = asked != nullptr ? std::atoi(asked) : 0;
-  return hundreds >= 2 ? hundreds : DEFAULT_HUNDREDS;
-}
+struct Usage {
+  int descriptors;
+  long heap;
+  bool hundred_done;  // the hundred's last request was answered, none failed
+};
 
-TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverHundredsOfRequests) {
-  TransferSession session;
-  write_file(session.pc("A.TXT"), pattern_bytes(700, 5));
-  write_file(session.pc("EMPTY.TXT"), "");
-  write_file(session.handheld("B.TXT"), pattern_bytes(300, 6));
-  write_file(session.handheld("EMPTY.TXT"), "");
-  // The shell hands QX its own process number, so that the test can look at
-  // QX's descriptors and memory.
-  const std::string pid_file = session.scratch / "qx.pid";
-  Process qx({{"/bin/sh", "-c", "echo $$ > \"$1\" && exec \"$0\" /s", session.qx, pid_file},
-              session.pc_dir,
-              {{"QX_PORT", "cable:" + session.cable}}});
-  Process handheld({{bin_dir() + "/corvantix-sim", "request", "--cable", session.cable}, session.handheld_dir, {}});
+// The handheld's input, a hundred requests at a time. It is asked for more
+// only once the last request of a hundred has been answered, while QX waits
+// for the next request with nothing of the last one open: then the process's
+// descriptors and memory are taken, after the test's own records of the run
+// (QX's output, the handheld's, the clock's) have been looked at and emptied.
+class HundredsOfRequests : public std::streambuf {
+ public:
+  HundredsOfRequests(int hundreds, InProcess& run, std::string& qx_output)
+      : hundreds_(hundreds), run_(run), qx_output_(qx_output) {}
   std::vector<Usage> usage;
-  pid_t pid = 0;
-  const int hundreds = hundreds_to_serve();
-  for (int hundred = 1; hundred <= hundreds; ++hundred) {
-    handheld.write_input(hundred_requests(hundred));
-    ASSERT_TRUE(handheld.wait_for_output("list HUNDRED" + std::to_string(hundred) + ": 0 names\n", seconds(300)))
-        << handheld.output() << handheld.errors();
-    if (pid == 0) pid = static_cast<pid_t>(std::stol(read_file(pid_file)));
-    // QX now waits for the next request, with nothing of the last one open.
-    usage.push_back({open_descriptors(pid), resident_kib(pid)});
+
+ protected:
+  int_type underflow() override {
+    if (served_ > hundreds_) return traits_type::eof();
+    if (served_ > 0) measure();
+    ++served_;
+    text_ = served_ <= hundreds_ ? hundred_requests(served_) : "quit\n";
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+    return traits_type::to_int_type(text_[0]);
   }
-  handheld.write_input("quit\n");
-  handheld.close_input();
-  ASSERT_TRUE(handheld.wait(seconds(120)));
-  ASSERT_TRUE(qx.wait(seconds(120)));
-  EXPECT_EQ(handheld.exit_code(), 0) << handheld.output();
-  EXPECT_EQ(qx.exit_code(), 0);
+
+ private:
+  void measure() {
+    const std::string answers = run_.simulator->take_output();
+    const bool done = answers.find("list HUNDRED" + std::to_string(served_) + ": 0 names\n") != std::string::npos &&
+                      answers.find("failed") == std::string::npos &&
+                      qx_output_.find(" - Failed: ") == std::string::npos;
+    qx_output_.clear();
+    qx_output_.shrink_to_fit();
+    run_.clock.sleeps.clear();
+    run_.clock.sleeps.shrink_to_fit();
+    text_.clear();
+    text_.shrink_to_fit();
+    usage.push_back({open_descriptors(), heap_in_use(), done});
+  }
+
+  int hundreds_;
+  InProcess& run_;
+  std::string& qx_output_;
+  int served_ = 0;
+  std::string text_;
+};
+
+TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverAThousandRequests) {
+  InProcess run;
+  write_file(run.pc("A.TXT"), pattern_bytes(700, 5));
+  write_file(run.pc("EMPTY.TXT"), "");
+  write_file(run.handheld("B.TXT"), pattern_bytes(300, 6));
+  write_file(run.handheld("EMPTY.TXT"), "");
+  std::string qx_output;
+  HundredsOfRequests requests(10, run, qx_output);
+  std::istream input(&requests);
+  SimulatedHandheld& handheld = run.request({}, &input);
+  TestKeys keys;
+  const QxEnded qx = run_qx({"/s"}, handheld, run.clock, keys, -1, &qx_output);
+  EXPECT_TRUE(handheld.finished());
+  EXPECT_EQ(handheld.exit_code(), 0) << handheld.errors();
+  EXPECT_EQ(handheld.output(), "quit: sent\n");
+  EXPECT_EQ(qx.exit_code, 0);
 
   std::ostringstream seen;
-  for (std::size_t i = 0; i < usage.size(); ++i) {
-    seen << (i + 1) * 100 << " requests: " << usage[i].descriptors << " descriptors, " << usage[i].resident
-         << " KiB resident\n";
+  for (std::size_t i = 0; i < requests.usage.size(); ++i) {
+    seen << (i + 1) * 100 << " requests" << (requests.usage[i].hundred_done ? "" : " (NOT ALL SERVED)") << ": "
+         << requests.usage[i].descriptors << " descriptors, " << requests.usage[i].heap << " bytes of heap\n";
   }
   std::printf("%s", seen.str().c_str());
-  ASSERT_GT(usage.front().descriptors, 0) << seen.str();
-  EXPECT_EQ(usage.back().descriptors, usage.front().descriptors) << seen.str();
-  // A few pages either way come and go with the allocator; a leak grows.
-  // AddressSanitizer keeps freed memory in quarantine, so there the resident
-  // size grows without a leak: memory is judged in the optimised build.
+  ASSERT_EQ(requests.usage.size(), 10u) << seen.str();
+  for (const Usage& hundred : requests.usage) EXPECT_TRUE(hundred.hundred_done) << seen.str();
+  EXPECT_EQ(requests.usage.back().descriptors, requests.usage.front().descriptors) << seen.str();
+  // Under AddressSanitizer the allocator is its own, and LeakSanitizer
+  // judges what is never given back: memory is judged here in the other
+  // builds. A few bytes come and go with the buffers of the streams; the
+  // smallest leak, one allocation of 32 bytes a request, grows by 28,800
+  // over the last 900.
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(usage.back().resident, usage.front().resident + 16) << seen.str();
+  EXPECT_LE(requests.usage.back().heap, requests.usage.front().heap + 4096) << seen.str();
 #endif
 }
 

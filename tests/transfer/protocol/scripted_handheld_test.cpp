@@ -1,28 +1,25 @@
-// QX against a scripted handheld that answers block by block: the answers
-// that no well-behaved handheld gives, the block sizes QX uses, and what QX
-// refuses before any message goes out.
+// QX against a scripted handheld that answers block by block, in one process
+// on the fake clock and the fake line: the answers that no well-behaved
+// handheld gives, the block sizes QX uses, and what QX refuses before any
+// message goes out.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "transfer_session.h"
+#include "tests/support/block_handheld.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/qx_in_process.h"
+#include "tests/transfer/protocol/handheld_folders.h"
 
 namespace qxtest {
 namespace {
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    text += digits[value >> 4];
-    text += digits[value & 15];
-  }
-  return text;
-}
-
 std::string word(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
-std::string send(std::string_view bytes) { return "send=" + hex(bytes); }
+// A step of the handheld's script: a block it sends, or one it receives.
+struct Step {
+  bool sends;
+  std::string bytes;
+};
+Step send(std::string_view bytes) { return {true, std::string(bytes)}; }
+const Step recv{false, ""};
 std::string short_message(unsigned code, unsigned value) { return static_cast<char>(code) + word(value); }
 // A FileReply: status, block size, time, date, size.
 std::string file_reply(unsigned status, unsigned block_size, unsigned size) {
@@ -46,56 +43,59 @@ std::string store_request(unsigned block_size, unsigned size, const std::string&
   return request;
 }
 
-// The lengths of the blocks that the script received, in order.
-std::vector<std::size_t> received_lengths(const std::string& script_output) {
+struct ScriptRun {
+  QxEnded qx;
+  std::vector<std::string> received;  // the blocks QX sent, in order
+};
+
+std::vector<std::size_t> received_lengths(const ScriptRun& run) {
   std::vector<std::size_t> lengths;
-  std::istringstream lines(script_output);
-  std::string kind;
-  std::size_t length = 0;
-  std::string rest;
-  while (lines >> kind) {
-    if (kind == "recv" && lines >> length) lengths.push_back(length);
-    std::getline(lines, rest);
-  }
+  for (const std::string& block : run.received) lengths.push_back(block.size());
   return lengths;
 }
 
-// The bytes of the n-th block the script received (from 0).
-std::string received_block(const std::string& script_output, std::size_t n) {
-  std::istringstream lines(script_output);
-  std::string line;
-  for (std::size_t seen = 0; std::getline(lines, line);) {
-    if (line.rfind("recv ", 0) != 0) continue;
-    if (seen++ == n) {
-      const std::string text = line.substr(line.find(' ', 5) + 1);
-      std::string bytes;
-      for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-      }
-      return bytes;
-    }
-  }
-  return "(none)";
+std::string received_block(const ScriptRun& run, std::size_t n) {
+  return n < run.received.size() ? run.received[n] : "(none)";
 }
 
-struct ScriptRun {
-  Finished qx;
-  std::string script;
-};
-
-ScriptRun run_against_script(TransferSession& session, const std::vector<std::string>& qx_arguments,
-                             const std::vector<std::string>& steps) {
-  const auto script = session.start_script(steps);
-  ScriptRun run{session.run_qx(qx_arguments), ""};
-  EXPECT_TRUE(script->wait(seconds(120))) << "the scripted handheld did not finish";
-  run.script = script->output();
-  EXPECT_NE(run.script.find("done"), std::string::npos) << run.script;
+// QX run in the PC folder against the script: the handheld sends its blocks
+// in order as QX asks for them and takes every block QX sends; QX must have
+// sent one block for each receiving step, and taken every block sent. Once
+// the script is through, an Esc gives up whatever QX still waits for.
+ScriptRun run_against_script(const HandheldFolders& folders, const std::vector<std::string>& qx_arguments,
+                             const std::vector<Step>& steps) {
+  std::vector<Bytes> blocks;
+  std::size_t receiving = 0;
+  for (const Step& step : steps) {
+    if (step.sends) {
+      blocks.emplace_back(step.bytes.begin(), step.bytes.end());
+    } else {
+      ++receiving;
+    }
+  }
+  const std::size_t sending = blocks.size();
+  const InDirectory in_pc_folder(folders.pc_dir);
+  FakeClock clock;
+  BlockHandheld handheld(std::move(blocks));
+  FakeLine line(clock, handheld);
+  TestKeys keys("", [&handheld] { return handheld.finished(); });
+  ScriptRun run{run_qx(qx_arguments, line, clock, keys), {}};
+  std::size_t taken = 0;
+  for (const BlockHandheld::Passed& block : handheld.passed()) {
+    if (block.from_pc) {
+      run.received.emplace_back(block.data.begin(), block.data.end());
+    } else {
+      ++taken;
+    }
+  }
+  EXPECT_EQ(run.received.size(), receiving) << "blocks QX sent";
+  EXPECT_EQ(taken, sending) << "blocks QX took";
   return run;
 }
 
 struct SendCase {
   const char* what;
-  std::vector<std::string> steps;  // after the StoreRequest arrived
+  std::vector<Step> steps;  // after the StoreRequest arrived
   std::string ending;
   int exit_code;
 };
@@ -106,14 +106,14 @@ TEST(ScriptedHandheld, ASendEndsByTheAnswersOfTheHandheld) {
       {"the name refused", {send(short_message(0x10, 512))}, failed("Bad filename"), 2},
       {"a block size of 0", {send(short_message(0x21, 0))}, failed("Communications error"), 2},
       {"a store reply cut short", {send("\x21")}, failed("Communications error"), 2},
-      {"the file not stored", {send(short_message(0x21, 512)), "recv", send(short_message(0x10, 0))},
+      {"the file not stored", {send(short_message(0x21, 512)), recv, send(short_message(0x10, 0))},
        failed("Disk full or directory does not exist"), 2},
-      {"stored", {send(short_message(0x21, 512)), "recv", send(short_message(0x20, 0))}, SUCCESSFUL, 0},
+      {"stored", {send(short_message(0x21, 512)), recv, send(short_message(0x20, 0))}, SUCCESSFUL, 0},
   };
   for (const SendCase& c : cases) {
-    TransferSession session;
+    HandheldFolders session;
     write_file(session.pc("A.TXT"), "hello");
-    std::vector<std::string> steps = {"recv"};
+    std::vector<Step> steps = {recv};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
     const ScriptRun run = run_against_script(session, {"/t", "A.TXT"}, steps);
     EXPECT_EQ(run.qx.output, file_line("Transmitting ", "A.TXT", c.ending) +
@@ -134,24 +134,24 @@ TEST(ScriptedHandheld, DataBlocksFollowTheSmallerBlockSizeExactly) {
       {0, 512, {}},             // no data block at all
   };
   for (const Case& c : cases) {
-    TransferSession session;
+    HandheldFolders session;
     const std::string data = pattern_bytes(c.file_size, 3);
     write_file(session.pc("DATA.BIN"), data);
     set_file_time(session.pc("DATA.BIN"), 2022, 8, 9, 10, 11, 12);
-    std::vector<std::string> steps = {"recv", send(short_message(0x21, c.block_size))};
-    for (std::size_t n = 0; n < c.blocks.size(); ++n) steps.push_back("recv");
+    std::vector<Step> steps = {recv, send(short_message(0x21, c.block_size))};
+    for (std::size_t n = 0; n < c.blocks.size(); ++n) steps.push_back(recv);
     steps.push_back(send(short_message(0x20, 0)));
     const ScriptRun run = run_against_script(session, {"/t", "DATA.BIN"}, steps);
     EXPECT_EQ(run.qx.exit_code, 0);
 
     std::vector<std::size_t> expected = {90};  // the StoreRequest
     expected.insert(expected.end(), c.blocks.begin(), c.blocks.end());
-    EXPECT_EQ(received_lengths(run.script), expected) << c.file_size;
+    EXPECT_EQ(received_lengths(run), expected) << c.file_size;
     std::string sent;
-    for (std::size_t n = 1; n < expected.size(); ++n) sent += received_block(run.script, n);
+    for (std::size_t n = 1; n < expected.size(); ++n) sent += received_block(run, n);
     EXPECT_EQ(sent, data);
     // The request states 28672, the file's date, time and size, and the name.
-    const std::string request = received_block(run.script, 0);
+    const std::string request = received_block(run, 0);
     EXPECT_EQ(request.substr(0, 3), "\x03" + word(28672));
     EXPECT_EQ(request.substr(3, 4), word(10 * 2048 + 11 * 32 + 6) + word(42 * 512 + 8 * 32 + 9));
     EXPECT_EQ(request.substr(7, 4), word(static_cast<unsigned>(c.file_size & 0xFFFF)) + word(static_cast<unsigned>(c.file_size >> 16)));
@@ -161,7 +161,7 @@ TEST(ScriptedHandheld, DataBlocksFollowTheSmallerBlockSizeExactly) {
 
 struct FetchCase {
   const char* what;
-  std::vector<std::string> steps;  // after the FetchRequest arrived
+  std::vector<Step> steps;  // after the FetchRequest arrived
   std::string ending;
   std::string pc_file;  // what the PC file holds afterwards
 };
@@ -175,12 +175,12 @@ TEST(ScriptedHandheld, AFetchEndsByTheAnswersOfTheHandheld) {
       {"a reply cut short", {send(file_reply(0x20, 512, 5).substr(0, 7))}, failed("Communications error"), ""},
       {"a data block shorter than agreed", {send(file_reply(0x20, 512, 5)), send("abc")},
        failed("Communications error"), ""},
-      {"fetched in blocks of 2", {send(file_reply(0x20, 2, 5)), send("he"), send("ll"), send("o"), "recv"},
+      {"fetched in blocks of 2", {send(file_reply(0x20, 2, 5)), send("he"), send("ll"), send("o"), recv},
        SUCCESSFUL, "hello"},
   };
   for (const FetchCase& c : cases) {
-    TransferSession session;
-    std::vector<std::string> steps = {"recv", send(name_list(1, {"X.TXT"})), "recv"};
+    HandheldFolders session;
+    std::vector<Step> steps = {recv, send(name_list(1, {"X.TXT"})), recv};
     steps.insert(steps.end(), c.steps.begin(), c.steps.end());
     const ScriptRun run = run_against_script(session, {"/r", "A:\\DOCS\\*.TXT"}, steps);
     const bool done = c.ending == SUCCESSFUL;
@@ -188,11 +188,11 @@ TEST(ScriptedHandheld, AFetchEndsByTheAnswersOfTheHandheld) {
                                  summary(done ? 1 : 0, 1)) << c.what;
     EXPECT_EQ(run.qx.exit_code, done ? 0 : 2) << c.what;
     EXPECT_EQ(read_file(session.pc("X.TXT")), c.pc_file) << c.what;
-    EXPECT_EQ(received_block(run.script, 0), named_request(0x06, 28672, "A:\\DOCS\\*.TXT")) << c.what;
+    EXPECT_EQ(received_block(run, 0), named_request(0x06, 28672, "A:\\DOCS\\*.TXT")) << c.what;
     // The list took 8 bytes of the buffer: the data blocks get the rest.
-    EXPECT_EQ(received_block(run.script, 1), named_request(0x02, 28672 - 8, "A:\\DOCS\\X.TXT")) << c.what;
+    EXPECT_EQ(received_block(run, 1), named_request(0x02, 28672 - 8, "A:\\DOCS\\X.TXT")) << c.what;
     if (done) {
-      EXPECT_EQ(received_block(run.script, 2), short_message(0x20, 0));
+      EXPECT_EQ(received_block(run, 2), short_message(0x20, 0));
       EXPECT_EQ(dos_time_of(session.pc("X.TXT")), "2021-04-04 06:00:00");
     }
   }
@@ -201,10 +201,10 @@ TEST(ScriptedHandheld, AFetchEndsByTheAnswersOfTheHandheld) {
 TEST(ScriptedHandheld, ListedNamesThatAreNoSafePcNamesAreRefusedAndStillListed) {
   const std::vector<std::string> names = {"..", "A\\B", "OK.TXT", "C D", "", "E\x1b[2J"};
   {
-    TransferSession session;
+    HandheldFolders session;
     const ScriptRun run = run_against_script(
         session, {"/r", "*.*"},
-        {"recv", send(name_list(6, names)), "recv", send(file_reply(0x20, 512, 2)), send("ok"), "recv"});
+        {recv, send(name_list(6, names)), recv, send(file_reply(0x20, 512, 2)), send("ok"), recv});
     std::string expected = waiting() + cleared();
     for (const char* shown : {"..", "A\\B"}) expected += file_line("Receiving ", shown, failed("Bad filename"));
     expected += file_line("Receiving ", "OK.TXT", SUCCESSFUL);
@@ -213,13 +213,13 @@ TEST(ScriptedHandheld, ListedNamesThatAreNoSafePcNamesAreRefusedAndStillListed) 
     }
     EXPECT_EQ(run.qx.output, expected + summary(1, 6));
     EXPECT_EQ(run.qx.exit_code, 1);
-    EXPECT_EQ(received_lengths(run.script), (std::vector<std::size_t>{82, 82, 3}));  // one fetch only
+    EXPECT_EQ(received_lengths(run), (std::vector<std::size_t>{82, 82, 3}));  // one fetch only
     EXPECT_EQ(read_file(session.pc("OK.TXT")), "ok");
   }
   {
-    TransferSession session;
-    const ScriptRun run = run_against_script(session, {"/l", "*.*"}, {"recv", send(name_list(6, names))});
-    EXPECT_EQ(run.qx.output, waiting() + cleared() + "..\r\nA\\B\r\nOK.TXT\r\nC D\r\n\r\nE\x1b[2J\r\n" + found(6));
+    HandheldFolders session;
+    const ScriptRun run = run_against_script(session, {"/l", "*.*"}, {recv, send(name_list(6, names))});
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + "..\r\nA\\B\r\nOK.TXT\r\nC D\r\n\r\nE?[2J\r\n" + found(6));
     EXPECT_EQ(run.qx.exit_code, 0);
   }
 }
@@ -240,8 +240,8 @@ TEST(ScriptedHandheld, ANameListIsReadOnlyAsFarAsItArrived) {
       {"a fetch with an error report", {"/r", "*.*"}, name_list(0x8000, {"A.TXT"}), "\tNo files found\r\n"},
   };
   for (const Case& c : cases) {
-    TransferSession session;
-    const ScriptRun run = run_against_script(session, c.qx_arguments, {"recv", send(c.list)});
+    HandheldFolders session;
+    const ScriptRun run = run_against_script(session, c.qx_arguments, {recv, send(c.list)});
     EXPECT_EQ(run.qx.output, waiting() + cleared() + c.output) << c.what;
     EXPECT_EQ(run.qx.exit_code, 0) << c.what;
   }
@@ -252,8 +252,8 @@ TEST(ScriptedHandheld, AListLeavingNoRoomForDataEndsTheFetchBeforeAnyFile) {
   // the buffer.
   std::vector<std::string> names(2205, "ABCDEFGH.TXT");
   names.push_back("ABCD");
-  TransferSession session;
-  const ScriptRun run = run_against_script(session, {"/r", "*.*"}, {"recv", send(name_list(2206, names))});
+  HandheldFolders session;
+  const ScriptRun run = run_against_script(session, {"/r", "*.*"}, {recv, send(name_list(2206, names))});
   EXPECT_EQ(run.qx.output, waiting() + cleared() + "Communications error\r\n" + summary(0, 2206));
   EXPECT_EQ(run.qx.exit_code, 2);
 }
@@ -262,44 +262,44 @@ TEST(ScriptedHandheld, NamesThatWouldNotFitAreRefusedBeforeAnyMessage) {
   const std::string deep = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\";  // 72
   {
     // A listed name joined to the pattern's directory passes 78 characters.
-    TransferSession session;
+    HandheldFolders session;
     const ScriptRun run = run_against_script(session, {"/r", deep + "*.*"},
-                                             {"recv", send(name_list(2, {"LONGNAME.TXT", "A.B"})), "recv",
+                                             {recv, send(name_list(2, {"LONGNAME.TXT", "A.B"})), recv,
                                               send(file_reply(0x21, 512, 0))});
     EXPECT_EQ(run.qx.output, waiting() + cleared() + file_line("Receiving ", "LONGNAME.TXT", failed("Bad filename")) +
                                  file_line("Receiving ", "A.B", failed("File could not be opened")) + summary(0, 2));
-    EXPECT_EQ(received_lengths(run.script), (std::vector<std::size_t>{82, 82}));
-    EXPECT_EQ(received_block(run.script, 1), named_request(0x02, 28672 - 19, deep + "A.B"));
+    EXPECT_EQ(received_lengths(run), (std::vector<std::size_t>{82, 82}));
+    EXPECT_EQ(received_block(run, 1), named_request(0x02, 28672 - 19, deep + "A.B"));
   }
   {
     // A destination pattern longer than 14 characters fails every file.
-    TransferSession session;
+    HandheldFolders session;
     const ScriptRun run = run_against_script(session, {"/r", "*.*", "????????.???????"},
-                                             {"recv", send(name_list(2, {"A.TXT", "B.TXT"}))});
+                                             {recv, send(name_list(2, {"A.TXT", "B.TXT"}))});
     EXPECT_EQ(run.qx.output, waiting() + cleared() + file_line("Receiving ", "A.TXT", failed("Bad filename")) +
                                  file_line("Receiving ", "B.TXT", failed("Bad filename")) + summary(0, 2));
     EXPECT_EQ(run.qx.exit_code, 2);
   }
   {
     // The same for a send: nothing goes out, so no handheld is needed.
-    TransferSession session;
+    HandheldFolders session;
     write_file(session.pc("A.TXT"), "a");
-    const Finished run = session.run_qx({"/t", "A.TXT", "????????.???????"});
+    const QxEnded run = run_against_script(session, {"/t", "A.TXT", "????????.???????"}, {}).qx;
     EXPECT_EQ(run.output, file_line("Transmitting ", "A.TXT", failed("Bad filename")) + summary(0, 1));
     EXPECT_EQ(run.exit_code, 2);
   }
   {
     // A listing pattern of 78 characters that "*.*" makes longer.
-    TransferSession session;
-    const Finished run = session.run_qx({"/l", deep + "ABCDE\\"});
+    HandheldFolders session;
+    const QxEnded run = run_against_script(session, {"/l", deep + "ABCDE\\"}, {}).qx;
     EXPECT_EQ(run.output, waiting() + "Bad filename\r\n" + cleared() + found(0));
     EXPECT_EQ(run.exit_code, 0);
   }
   {
     // The same pattern for a fetch: the handheld name buffer has no room for
     // "*.*", and the directory alone is never sent.
-    TransferSession session;
-    const Finished run = session.run_qx({"/r", deep + "ABCDE\\"});
+    HandheldFolders session;
+    const QxEnded run = run_against_script(session, {"/r", deep + "ABCDE\\"}, {}).qx;
     EXPECT_EQ(run.output, waiting() + "Bad filename\r\n" + cleared() + "\tNo files found\r\n");
     EXPECT_EQ(run.exit_code, 0);
   }
@@ -312,74 +312,65 @@ std::string served(const std::vector<std::string>& shown_per_request) {
   return output + "\r\n";
 }
 
-ScriptRun serve_script(TransferSession& session, const std::vector<std::string>& steps) {
-  ProcessOptions options{{session.qx, "/s"}, session.pc_dir, {{"QX_PORT", "cable:" + session.cable}}};
-  Process server(options);
-  const auto script = session.start_script(steps);
-  ScriptRun run;
-  EXPECT_TRUE(script->wait(seconds(120))) << "the scripted handheld did not finish";
-  run.script = script->output();
-  EXPECT_NE(run.script.find("done"), std::string::npos) << run.script;
-  if (!server.wait(seconds(120))) server.stop();
-  run.qx = {server.exit_code(), server.output()};
-  return run;
+ScriptRun serve_script(const HandheldFolders& session, const std::vector<Step>& steps) {
+  return run_against_script(session, {"/s"}, steps);
 }
 
 TEST(ScriptedHandheld, ServerModeIgnoresUnknownCodesAndRejectsMalformedRequests) {
-  TransferSession session;
+  HandheldFolders session;
   write_file(session.pc("A.TXT"), "a");
   const std::string comms = failed("Communications error") + "\r\n";
   const ScriptRun run = serve_script(
       session, {send(named_request(0x05, 512, "A.TXT")), send(named_request(0x07, 512, "A.TXT")),
                 send(std::string(1, '\0')), send(named_request(0x06, 0, "*.*")), send("\x02\x00\x02" "A.T"),
-                send(named_request(0x06, 512, "*.TXT")), "recv", send("\x04")});
+                send(named_request(0x06, 512, "*.TXT")), recv, send("\x04")});
   EXPECT_EQ(run.qx.exit_code, 0);
   // Unknown codes get no answer: the list request after them is the first
   // one answered. A block size of 0 and a name without its end fail.
   EXPECT_EQ(run.qx.output, served({"", "", "", comms, comms, "", ""}));
-  EXPECT_EQ(received_block(run.script, 0), name_list(1, {"A.TXT"}));
+  EXPECT_EQ(received_block(run, 0), name_list(1, {"A.TXT"}));
 }
 
 TEST(ScriptedHandheld, ServerModeKeepsTheSmallestBlockSizeAndCutsListsToIt) {
-  TransferSession session;
+  HandheldFolders session;
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) write_file(session.pc(name), "0123456789");
   set_file_time(session.pc("B.TXT"), 2021, 4, 4, 6, 0, 0);
   const ScriptRun run = serve_script(
-      session, {send(named_request(0x06, 20, "*.TXT")), "recv", send(named_request(0x02, 28672, "B.TXT")), "recv",
-                "recv", send(short_message(0x20, 0)), send("\x04")});
+      session, {send(named_request(0x06, 20, "*.TXT")), recv, send(named_request(0x02, 28672, "B.TXT")), recv,
+                recv, send(short_message(0x20, 0)), send("\x04")});
   EXPECT_EQ(run.qx.exit_code, 0);
-  EXPECT_EQ(received_block(run.script, 0), name_list(3, {"A.TXT", "B.TXT", "C.TXT"}));  // 20 bytes
-  EXPECT_EQ(received_block(run.script, 1), file_reply(0x20, 20, 10));
-  EXPECT_EQ(received_lengths(run.script), (std::vector<std::size_t>{20, 11, 10}));
+  EXPECT_EQ(received_block(run, 0), name_list(3, {"A.TXT", "B.TXT", "C.TXT"}));  // 20 bytes
+  EXPECT_EQ(received_block(run, 1), file_reply(0x20, 20, 10));
+  EXPECT_EQ(received_lengths(run), (std::vector<std::size_t>{20, 11, 10}));
   EXPECT_EQ(run.qx.output, served({"", cleared() + "Transmitting B.TXT" + SUCCESSFUL, ""}));
 }
 
 TEST(ScriptedHandheld, ServerModeAnswersStoresAndFetchesByWhatThePcHolds) {
-  TransferSession session;
+  HandheldFolders session;
   write_file(session.pc("OLD.TXT"), "keep");
   write_file(session.pc("AB.TXT"), "ab");
   const std::string blank_line = "\r\n";
   const ScriptRun run = serve_script(
       session,
       {// A fetch of a missing file: ST_ABSENT and nothing shown.
-       send(named_request(0x02, 512, "NONE.TXT")), "recv",
-       // A wildcard name that matches: ST_EXISTS, then the open fails.
-       send(named_request(0x02, 512, "A*.TXT")), "recv",
+       send(named_request(0x02, 512, "NONE.TXT")), recv,
+       // A wildcard name that matches but cannot be opened: ST_ABSENT, shown as failed.
+       send(named_request(0x02, 512, "A*.TXT")), recv,
        // A store over an existing file, declined by the handheld.
-       send(store_request(512, 3, "OLD.TXT")), "recv", send(short_message(0x10, 512)),
+       send(store_request(512, 3, "OLD.TXT")), recv, send(short_message(0x10, 512)),
        // A store of 0 bytes: created empty with the handheld's date.
-       send(store_request(512, 0, "EMPTY.TXT")), "recv", "recv",
+       send(store_request(512, 0, "EMPTY.TXT")), recv, recv,
        // A store into a folder that does not exist: drained and refused.
-       send(store_request(512, 3, "NODIR\\X.TXT")), "recv", send("xyz"), "recv", send("\x04")});
+       send(store_request(512, 3, "NODIR\\X.TXT")), recv, send("xyz"), recv, send("\x04")});
   EXPECT_EQ(run.qx.exit_code, 0);
-  EXPECT_EQ(received_block(run.script, 0), std::string(1, '\x21') + word(512) + std::string(8, '\0'));
-  EXPECT_EQ(received_block(run.script, 1), file_reply(0x20, 512, 2).substr(0, 3) +
-                                               received_block(run.script, 1).substr(3, 4) + word(2) + word(0));
-  EXPECT_EQ(received_block(run.script, 2), short_message(0x20, 512));
-  EXPECT_EQ(received_block(run.script, 3), short_message(0x21, 512));
-  EXPECT_EQ(received_block(run.script, 4), short_message(0x20, 0));
-  EXPECT_EQ(received_block(run.script, 5), short_message(0x21, 512));
-  EXPECT_EQ(received_block(run.script, 6), short_message(0x10, 0));
+  const std::string absent = std::string(1, '\x21') + word(512) + std::string(8, '\0');
+  EXPECT_EQ(received_block(run, 0), absent);
+  EXPECT_EQ(received_block(run, 1), absent);
+  EXPECT_EQ(received_block(run, 2), short_message(0x20, 512));
+  EXPECT_EQ(received_block(run, 3), short_message(0x21, 512));
+  EXPECT_EQ(received_block(run, 4), short_message(0x20, 0));
+  EXPECT_EQ(received_block(run, 5), short_message(0x21, 512));
+  EXPECT_EQ(received_block(run, 6), short_message(0x10, 0));
   EXPECT_EQ(run.qx.output,
             served({"", cleared() + "Transmitting A*.TXT" + failed("File could not be opened") + blank_line, "",
                     cleared() + "Receiving EMPTY.TXT" + SUCCESSFUL,

@@ -1,40 +1,35 @@
-// QX in server mode (QX /s) driven by the simulated Corvantix's requests:
-// what it serves, what it shows, and the failures that server mode survives.
+// QX in server mode (QX /s) driven by the simulated Corvantix's requests, in
+// one process on the fake clock: what it serves, what it shows, and the
+// failures that server mode survives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
-#include "transfer_session.h"
+#include "tests/transfer/protocol/in_process.h"
 
 namespace qxtest {
 namespace {
 
 struct Served {
-  Finished qx;
+  QxEnded qx;
   std::string requests;  // the simulator's line per request
   int requests_exit_code;
   std::string told;      // the simulator's --verbose account of the blocks
 };
 
-Served serve(TransferSession& session, const std::vector<std::string>& requests, long file_size_limit = -1,
+Served serve(InProcess& run, const std::vector<std::string>& requests, long file_size_limit = -1,
              const std::vector<std::string>& simulator_options = {}) {
-  ProcessOptions options{{session.qx, "/s"}, session.pc_dir, {{"QX_PORT", "cable:" + session.cable}},
-                         file_size_limit};
-  Process server(options);
   std::vector<std::string> script = simulator_options;
   script.push_back("--verbose");
   script.insert(script.end(), requests.begin(), requests.end());
-  const auto requester = session.start_requests(script);
+  SimulatedHandheld& requester = run.request(script);
   Served served{};
-  EXPECT_TRUE(requester->wait(seconds(120))) << "the requests did not finish";
-  if (!server.wait(seconds(120))) {
-    ADD_FAILURE() << "QX /s did not end: " << server.output();
-    server.stop();
-  }
-  served.qx = {server.exit_code(), server.output()};
-  served.requests = requester->output();
-  served.requests_exit_code = requester->exit_code();
-  served.told = requester->errors();
+  served.qx = run.qx({"/s"}, "", file_size_limit);
+  EXPECT_TRUE(requester.finished()) << "the requests did not finish";
+  served.requests = requester.output();
+  served.requests_exit_code = requester.exit_code();
+  served.told = requester.errors();
   return served;
 }
 
@@ -51,7 +46,7 @@ std::string transfer(const std::string& status_and_name, const std::string& endi
 }
 
 TEST(ServerMode, ServesFetchesStoresAndListsWithDatesBothWays) {
-  TransferSession session;
+  InProcess session;
   const std::string pc_data = pattern_bytes(3000, 11);
   write_file(session.pc("PC.DAT"), pc_data);
   set_file_time(session.pc("PC.DAT"), 2004, 5, 6, 7, 8, 10);
@@ -93,14 +88,14 @@ TEST(ServerMode, ServesFetchesStoresAndListsWithDatesBothWays) {
 }
 
 TEST(ServerMode, FailedTransfersAreShownAndServerModeGoesOn) {
-  TransferSession session;
+  InProcess session;
   write_file(session.pc("S.TXT"), "served");
   write_file(session.handheld("BIG.BIN"), pattern_bytes(60000, 2));
   write_file(session.handheld("A.TXT"), "a");
   const std::string disk_full = failed("Disk full or directory does not exist");
   const Served run = serve(session, {"fetch S.TXT to NODIR/S.TXT", "store BIG.BIN", "store A.TXT as NODIR\\A.TXT",
                                      "fetch S*.TXT", "store A.TXT", "quit"},
-                           20000, {"--give-up", "2"});  // no data follows the wildcard fetch's reply
+                           20000);
   EXPECT_EQ(run.qx.exit_code, 0);
   EXPECT_EQ(run.qx.output, shown({transfer("Transmitting S.TXT", disk_full), transfer("Receiving BIG.BIN", disk_full),
                                   transfer("Receiving NODIR\\A.TXT", failed("File could not be created")),
@@ -111,7 +106,7 @@ TEST(ServerMode, FailedTransfersAreShownAndServerModeGoesOn) {
 }
 
 TEST(ServerMode, ALinkFailureIsShownAndServerModeGoesOn) {
-  TransferSession session;
+  InProcess session;
   write_file(session.handheld("A.TXT"), "a");
   // The request announced too long fails in QX; the simulator then tries the
   // same request again, and QX serves it.

@@ -4,31 +4,23 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/expected_output.h"
-#include "tests/support/files.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/transfer/protocol/handheld_folders.h"
 
 // One end-to-end run of QX over a virtual cable: a PC folder holding an
-// English copy of QX.COM, a folder that serves as the handheld's drive, the
-// cable file, and the pieces of QX's output that the tests put together.
+// English copy of QX.COM, a folder that serves as the handheld's drive, and
+// the cable file.
 namespace qxtest {
 
-using namespace test_support;
-
 std::string bin_dir();
-// Where the test programs and the scripted handheld live.
-std::string tests_dir();
 
 struct Finished {
   int exit_code;
   std::string output;
 };
 
-class TransferSession {
+class TransferSession : public HandheldFolders {
  public:
   TransferSession();
-  std::string pc(const std::string& name) const { return pc_dir + "/" + name; }
-  std::string handheld(const std::string& name) const { return handheld_dir + "/" + name; }
 
   // QX at the PC end, run in the PC folder; its input stays open.
   std::unique_ptr<Process> start_qx(const std::vector<std::string>& arguments, long file_size_limit = -1);
@@ -40,23 +32,12 @@ class TransferSession {
   std::unique_ptr<Process> start_simulator(const std::vector<std::string>& options = {});
   // The simulated Corvantix driving a QX /s with requests.
   std::unique_ptr<Process> start_requests(const std::vector<std::string>& script);
-  // The scripted handheld of handheld_script.cpp.
-  std::unique_ptr<Process> start_script(const std::vector<std::string>& steps);
 
-  ScratchDir scratch;
-  std::string pc_dir;
-  std::string handheld_dir;
   std::string cable;
   std::string qx;
 };
 
 // Ends a server-mode QX with Esc and returns its whole output.
 Finished end_with_escape(Process& server);
-// Sets a file's modification time (local time).
-void set_file_time(const std::string& path, int year, int month, int day, int hour, int minute, int second);
-// The packed DOS time and date of a file's modification, as "YYYY-MM-DD HH:MM:SS"
-// rounded down to even seconds.
-std::string dos_time_of(const std::string& path);
-std::string pattern_bytes(std::size_t size, unsigned seed = 1);
 
 }  // namespace qxtest

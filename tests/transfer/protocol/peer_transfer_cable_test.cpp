@@ -3,7 +3,7 @@
 // compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "transfer_session.h"
+#include "tests/transfer/protocol/transfer_session.h"
 
 namespace qxtest {
 namespace {

@@ -1,0 +1,79 @@
+// --help and --version, alone on the command line, of every program: exit 0,
+// the usage's first line or the name and CMake's version; with anything else
+// on the command line the words keep their old meaning.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using test_support::Process;
+using test_support::seconds;
+
+struct Ran {
+  int code;
+  std::string out;
+};
+
+Ran run(const std::vector<std::string>& argv, const std::string& directory = "") {
+  Process program({argv, directory, {{"QX_PORT", "cable:/nonexistent/qx-cable"}}});
+  program.close_input();
+  EXPECT_TRUE(program.wait(seconds(60))) << argv[0];
+  return {program.exit_code(), program.output()};
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+struct ProgramCase {
+  const char* name;
+  const char* help_first_line;
+};
+
+class StandardOptions : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(StandardOptions, VersionIsTheProjectsAndHelpIsTheUsage) {
+  const std::string program = std::string(QX_BIN_DIR "/") + GetParam().name;
+  const Ran version = run({program, "--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, std::string(GetParam().name) + " " + QX_PROJECT_VERSION + "\n");
+  const Ran help = run({program, "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(first_line(help.out), GetParam().help_first_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, StandardOptions,
+                         ::testing::Values(ProgramCase{"qx", "Dateienübertragung"},
+                                           ProgramCase{"qxmenu", "Usage: qxmenu [MASK]"},
+                                           ProgramCase{"qx-portcheck", "Usage: qx-portcheck [-s SECONDS | --loopback]"},
+                                           ProgramCase{"corvantix-sim", "Usage: corvantix-sim serve DIR [options]"}),
+                         [](const ::testing::TestParamInfo<ProgramCase>& program) {
+                           std::string name = program.param.name;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
+
+TEST(StandardOptions, QxHelpAlsoNamesThePortAndTheManual) {
+  const Ran help = run({QX_BIN_DIR "/qx", "--help"});
+  EXPECT_NE(help.out.find("Gebrauch: QX <Quelle> <Ziel> /s /t /r /l /e /f /d"), std::string::npos);
+  EXPECT_NE(help.out.find("QX_PORT"), std::string::npos);
+  EXPECT_NE(help.out.find("man qx"), std::string::npos);
+}
+
+// Beside another word, --help and --version are PC names as before: a send
+// of a file --version that is not there finds nothing, and --help with a
+// second name opens the menu, which the end of input leaves.
+TEST(StandardOptions, WithAnotherArgumentTheWordsAreNames) {
+  test_support::ScratchDir folder;
+  const Ran send = run({QX_BIN_DIR "/qx", "--version", "/t"}, folder.path());
+  EXPECT_NE(send.out.find("Keine Dateien gefunden"), std::string::npos) << send.out;
+  const Ran menu = run({QX_BIN_DIR "/qx", "--help", "x"}, folder.path());
+  EXPECT_EQ(menu.code, 0);
+  EXPECT_EQ(menu.out.find("Gebrauch"), std::string::npos) << menu.out;
+  EXPECT_EQ(menu.out.find("QX_PORT"), std::string::npos) << menu.out;
+}
+
+}  // namespace

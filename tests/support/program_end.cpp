@@ -1,0 +1,11 @@
+#include "tests/support/program_end.h"
+
+#include "transfer/front/command_line.h"
+
+namespace test_support {
+
+void end_runs_by_throwing() {
+  qx::set_program_end([](int code) { throw ProgramEnded{code}; });
+}
+
+}  // namespace test_support

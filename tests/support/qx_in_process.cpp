@@ -1,0 +1,94 @@
+#include "tests/support/qx_in_process.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/console.h"
+#include "platform/dos/cp437.h"
+#include "tests/support/program_end.h"
+#include "transfer/front/command_line.h"
+#include "transfer/front/console_output.h"
+#include "transfer/front/messages.h"
+#include "transfer/link/exchange.h"
+#include "transfer/link/line.h"
+
+namespace test_support {
+namespace {
+
+// QX's state as a fresh start has it.
+void start_afresh(const std::vector<std::string>& arguments) {
+  qx::language = qx::LANG_ENGLISH;
+  qx::exit_code = 0;
+  qx::command_tail.clear();
+  for (const std::string& argument : arguments) {
+    if (!qx::command_tail.empty()) qx::command_tail += ' ';
+    qx::command_tail += dos::utf8_to_cp437(argument);
+  }
+  std::memset(qx::pc_name, 0, sizeof qx::pc_name);
+  std::memset(qx::remote_name, 0, sizeof qx::remote_name);
+  qx::files_total = 0;
+  qx::block_buffer = qx::transfer_buffer;
+  qx::block_limit = qx::BLOCK_LIMIT_MAX;
+  qx::transfer_handle = qx::NO_HANDLE;
+  qx::user_aborted = false;
+  qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
+}
+
+// A limit on the size of the files written while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes) {
+    if (bytes < 0) return;
+    if (::getrlimit(RLIMIT_FSIZE, &previous_) != 0) throw std::runtime_error("getrlimit failed");
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+    set_ = true;
+  }
+  ~FileSizeLimit() {
+    if (!set_) return;
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  bool set_ = false;
+  rlimit previous_{};
+  void (*previous_handler_)(int) = nullptr;
+};
+
+}  // namespace
+
+QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
+               long file_size_limit, std::string* output) {
+  QxEnded ended{-1, {}};
+  std::string* sink = output != nullptr ? output : &ended.output;
+  dos::set_clock(&clock);
+  port::set_port(&port);
+  dos::set_keyboard(&keys);
+  dos::console_capture(sink);
+  end_runs_by_throwing();
+  start_afresh(arguments);
+  try {
+    const FileSizeLimit limit(file_size_limit);
+    ended.exit_code = qx::main_sequence();
+  } catch (const ProgramEnded& end) {
+    ended.exit_code = end.code;
+  }
+  qx::set_program_end(nullptr);
+  dos::console_capture(nullptr);
+  dos::set_keyboard(nullptr);
+  port::set_port(nullptr);
+  dos::set_clock(nullptr);
+  if (output != nullptr) ended.output = *output;
+  return ended;
+}
+
+}  // namespace test_support

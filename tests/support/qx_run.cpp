@@ -1,0 +1,32 @@
+#include "tests/support/qx_run.h"
+
+#include "tests/support/fake_line.h"
+#include "tests/support/qx_in_process.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/test_keys.h"
+
+namespace test_support {
+
+const std::string& fresh_folder() {
+  sandbox().restore();
+  return sandbox().path();
+}
+
+QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer) {
+  BlockHandheld handheld(std::move(blocks));
+  FakeClock clock;
+  FakeLine line(clock, handheld);
+  TestKeys keys(std::string(1, answer), [&handheld] { return handheld.finished(); }, true);
+  const QxEnded ended = run_qx({tail}, line, clock, keys);
+  return {ended.exit_code, ended.output, handheld.passed()};
+}
+
+std::vector<Bytes> sent_by_pc(const QxRun& run) {
+  std::vector<Bytes> sent;
+  for (const auto& block : run.passed) {
+    if (block.from_pc) sent.push_back(block.data);
+  }
+  return sent;
+}
+
+}  // namespace test_support

@@ -1,0 +1,28 @@
+#pragma once
+// One command line of QX run in this process against a block-level handheld
+// on the fake line, in the current folder, with English texts; Esc comes
+// once the handheld has given all its blocks.
+#include <string>
+#include <vector>
+
+#include "tests/support/block_handheld.h"
+
+namespace test_support {
+
+struct QxRun {
+  int exit_code = 0;
+  std::string output;  // standard output, code page 437
+  std::vector<BlockHandheld::Passed> passed;
+};
+
+// The sandbox made the current folder and put back to its fixture: files
+// A.TXT, EMPTY and SUB\B.TXT.
+const std::string& fresh_folder();
+// Runs QX with the command tail (the switches and names as typed); answer is
+// the key for an overwrite question.
+QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer = 'N');
+
+// The blocks that QX sent, in order.
+std::vector<Bytes> sent_by_pc(const QxRun& run);
+
+}  // namespace test_support

@@ -1,0 +1,98 @@
+// QX killed in the middle of replacing a PC file, over the virtual cable
+// against the simulated Corvantix: an overwriting fetch (QX /r, answered "y")
+// and an overwriting store in server mode (QX /s), each ended by SIGINT,
+// SIGTERM or SIGKILL at a different point of the data. The old file stays
+// as it was each time; what the kill leaves is the hidden part-file only.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "tests/transfer/protocol/transfer_session.h"
+
+namespace qxtest {
+namespace {
+
+const std::string OLD = "the user's own file, which must survive\n";
+constexpr std::size_t NEW_SIZE = 300000;  // eleven data blocks of at most 28672 bytes
+const std::string PART_PREFIX = ".qx-receiving.X.TXT.";
+
+struct KillPoint {
+  const char* name;
+  int signal;
+  std::size_t received;  // bytes of the new file that have arrived when it comes
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
+
+const KillPoint KILL_POINTS[] = {
+    {"SigintAtTheFirstBlock", SIGINT, 1},
+    {"SigtermAtAThird", SIGTERM, NEW_SIZE / 3},
+    {"SigkillAtTwoThirds", SIGKILL, NEW_SIZE * 2 / 3},
+};
+
+// The size of the part-file in folder, or -1 while there is none.
+long part_size(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(PART_PREFIX)) {
+      std::error_code gone;
+      const auto size = entry.file_size(gone);
+      return gone ? -1 : static_cast<long>(size);
+    }
+  }
+  return -1;
+}
+
+// Whether the part-file came to hold at least size bytes within a minute.
+bool wait_for_part(const std::string& folder, std::size_t size) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (part_size(folder) < static_cast<long>(size)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll between checks of the condition
+  }
+  return true;
+}
+
+// Kills QX at the point, then checks the PC folder.
+void kill_at(Process& qx, const KillPoint& point, TransferSession& session) {
+  ASSERT_TRUE(wait_for_part(session.pc_dir, point.received)) << qx.output();
+  qx.signal(point.signal);
+  ASSERT_TRUE(qx.wait(seconds(60)));
+  EXPECT_EQ(qx.exit_code(), 128 + point.signal);
+  EXPECT_EQ(read_file(session.pc("X.TXT")), OLD);
+  for (const auto& entry : std::filesystem::directory_iterator(session.pc_dir)) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "X.TXT" || name == "QX.COM" || name.starts_with(PART_PREFIX)) << name;
+  }
+}
+
+class AKilledReplacement : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(AKilledReplacement, OfAFetchLeavesTheOldFile) {
+  TransferSession session;
+  write_file(session.pc("X.TXT"), OLD);
+  write_file(session.handheld("X.TXT"), pattern_bytes(NEW_SIZE, 5));
+  const auto simulator = session.start_simulator();
+  const auto qx = session.start_qx({"/r", "X.TXT"});
+  ASSERT_TRUE(qx->wait_for_output(" - overwrite (Y/N)? ", seconds(120))) << qx->output();
+  qx->write_input("y");
+  kill_at(*qx, GetParam(), session);
+}
+
+TEST_P(AKilledReplacement, OfAServerModeStoreLeavesTheOldFile) {
+  TransferSession session;
+  write_file(session.pc("X.TXT"), OLD);
+  write_file(session.handheld("NEW.BIN"), pattern_bytes(NEW_SIZE, 6));
+  const auto qx = session.start_qx({"/s"});
+  const auto requests = session.start_requests({"store NEW.BIN as X.TXT yes", "quit"});
+  kill_at(*qx, GetParam(), session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, AKilledReplacement, ::testing::ValuesIn(KILL_POINTS),
+                         [](const ::testing::TestParamInfo<KillPoint>& point) { return point.param.name; });
+
+}  // namespace
+}  // namespace qxtest

@@ -1,0 +1,91 @@
+#include "transfer/protocol/served_names.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_view.h"
+#include "platform/dos/view_root.h"
+#include "platform/port/port.h"
+#include "transfer/front/command_line.h"
+
+namespace qx {
+namespace {
+
+constexpr int EXIT_NO_ROOT = 2;
+
+bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
+
+// Whether the ".." components of a name, taken from where it starts, ever
+// lead above that folder.
+bool climbs_above_start(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t end = 0; end <= name.size(); ++end) {
+    if (end < name.size() && !is_separator(name[end])) continue;
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+bool same_file(const struct stat& file, const struct stat& other) {
+  return file.st_dev == other.st_dev && file.st_ino == other.st_ino;
+}
+
+// The cable in use and the program file, which the handheld must not reach.
+bool is_own_file(const std::string& linux_path) {
+  struct stat file {};
+  if (stat(linux_path.c_str(), &file) != 0) return false;
+  struct stat program {};
+  if (stat("/proc/self/exe", &program) == 0 && same_file(file, program)) return true;
+  return port::current_port().is_file(file.st_dev, file.st_ino);
+}
+
+[[noreturn]] void refuse_root(const char* root, const char* reason) {
+  std::fprintf(stderr, "QX: QX_SERVE_ROOT=%s: %s; name an existing folder or unset it\n", root, reason);
+  end_program(EXIT_NO_ROOT);
+}
+
+}  // namespace
+
+ServeRoot::ServeRoot() {
+  const char* root = std::getenv("QX_SERVE_ROOT");
+  if (root == nullptr || *root == 0) return;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::canonical(root, error);
+  if (error) refuse_root(root, "no such folder");
+  if (!std::filesystem::is_directory(folder, error)) refuse_root(root, "not a folder");
+  dos::set_view_root(folder.string());
+}
+
+ServeRoot::~ServeRoot() { dos::set_view_root(""); }
+
+bool server_may_use(const char* name) {
+  if (!dos::view_root().empty() && climbs_above_start(name)) return false;
+  dos::ResolvedPath resolved;
+  if (dos::resolve_dos_path(name, resolved) != 0) return true;  // the request then fails as usual
+  if (!dos::inside_view_root(resolved.linux_path)) return false;
+  return !resolved.exists || !is_own_file(resolved.linux_path);
+}
+
+bool server_may_list(const char* pattern) {
+  if (dos::view_root().empty()) return true;
+  if (climbs_above_start(pattern)) return false;
+  std::string linux_dir;
+  std::string final_part;
+  return dos::resolve_directory_part(pattern, linux_dir, final_part) != 0 || dos::inside_view_root(linux_dir);
+}
+
+}  // namespace qx

@@ -1,0 +1,27 @@
+#pragma once
+
+// Which names the handheld may use in server mode. Every PC path is open to
+// it, as the PC user meant by starting server mode, but for the files that
+// this run of QX uses itself; QX_SERVE_ROOT=DIR narrows that to DIR.
+namespace qx {
+
+// Sets the fence of QX_SERVE_ROOT for as long as it lives; a value that
+// names no folder ends the program with one line on standard error and exit
+// code 2, before the port is opened.
+class ServeRoot {
+ public:
+  ServeRoot();
+  ~ServeRoot();
+  ServeRoot(const ServeRoot&) = delete;
+  ServeRoot& operator=(const ServeRoot&) = delete;
+};
+
+// Whether the handheld may fetch or store name: not the cable in use or the
+// running program file, and within the fence when there is one (a name
+// whose ".." would climb above it is not).
+bool server_may_use(const char* name);
+
+// Whether the folder that a list pattern searches lies within the fence.
+bool server_may_list(const char* pattern);
+
+}  // namespace qx
