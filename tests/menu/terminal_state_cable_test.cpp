@@ -4,7 +4,6 @@
 // before they started. A QXMENU that is ended while it runs QX in its output
 // window leaves no QX behind.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,13 +31,7 @@ const std::string ESC = "\x1b";
 // Cooked settings that differ from a new terminal's in several places, so
 // that a program that sets "sane" settings on its way out is caught too.
 termios unusual_settings() {
-  int master = -1, slave = -1;
-  termios settings{};
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    ::tcgetattr(slave, &settings);
-    ::close(master);
-    ::close(slave);
-  }
+  termios settings = test_support::new_terminal_settings();
   settings.c_cc[VERASE] = 0x08;
   settings.c_cc[VKILL] = 0x0B;
   settings.c_cc[VEOF] = 0x1A;

@@ -183,7 +183,7 @@ TEST_F(ChildTest, RegionThatIsNoRegionGives99AndRunsNothing) {
   for (const auto& r : regions) {
     EXPECT_EQ(run("touch " + marker, r[0], r[1], r[2], r[3]), 99);
   }
-  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+  EXPECT_FALSE(test_support::file_exists(marker));
 }
 
 TEST_F(ChildTest, ChildThatCannotBeStartedGivesMinusOne) {
