@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/console.h"
+#include "tests/support/block_handheld.h"
 #include "tests/support/expected_output.h"
-#include "tests/support/fake_link_run.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/qx_in_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_data.h"
+#include "tests/support/test_keys.h"
 #include "tests/transfer/front/front_support.h"
 #include "tests/transfer/front/progress_counts.h"
-#include "transfer/front/command_line.h"
-#include "transfer/front/messages.h"
 #include "transfer/front/progress.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/messages.h"
@@ -80,7 +80,7 @@ std::vector<Bytes> fetches_and_stores(const std::string& content) {
 
 struct DisplayCase {
   const char* name;
-  const char* command;
+  std::vector<std::string> command;
   bool file_on_pc;  // where BIG.DAT starts: the PC or the handheld
   std::vector<Bytes> (*handheld)(const std::string& content);
   const char* arrives_on_pc;  // the PC file that receives it, or ""
@@ -94,14 +94,14 @@ void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<DisplayCase>& display_cases() {
   static const std::vector<DisplayCase> cases = {
-      {"Send", "/t BIG.DAT", true, stores, "", true, 0, 1,
+      {"Send", {"/t", "BIG.DAT"}, true, stores, "", true, 0, 1,
        waiting() + cleared() + "Transmitting BIG.DAT" + SUCCESSFUL + cleared() + summary(1, 1)},
-      {"Fetch", "/r BIG.DAT X.DAT", false, lists_and_gives, "X.DAT", false, 0, 1,
+      {"Fetch", {"/r", "BIG.DAT", "X.DAT"}, false, lists_and_gives, "X.DAT", false, 0, 1,
        waiting() + cleared() + waiting() + cleared() + "Receiving X.DAT" + SUCCESSFUL + cleared() + summary(1, 1)},
-      {"ServerBothWays", "/s", true, fetches_and_stores, "S.DAT", true, 0, 2,
+      {"ServerBothWays", {"/s"}, true, fetches_and_stores, "S.DAT", true, 0, 2,
        waiting() + waiting() + cleared() + "Transmitting BIG.DAT" + SUCCESSFUL + waiting() + cleared() +
            "Receiving S.DAT" + SUCCESSFUL + waiting() + "\r\n"},
-      {"RefusedAfterTheData", "/t BIG.DAT", true, refuses_after_the_data, "", true, 2, 1,
+      {"RefusedAfterTheData", {"/t", "BIG.DAT"}, true, refuses_after_the_data, "", true, 2, 1,
        waiting() + cleared() + "Transmitting BIG.DAT" + REFUSED + cleared() + summary(0, 1)},
   };
   return cases;
@@ -119,22 +119,20 @@ Ran run_command(const DisplayCase& c, const std::string& content, int columns) {
   const front_test::ScratchDir pc;
   const test_support::InDirectory here(pc.path());
   if (c.file_on_pc) pc.file("BIG.DAT", content);
-  test_support::LinkRun run(c.handheld(content), 'Y');
-  dos::console_capture(&run.output, columns);
+  test_support::BlockHandheld handheld(c.handheld(content));
+  FakeClock clock;
+  test_support::FakeLine line(clock, handheld);
+  test_support::TestKeys keys("Y", [&handheld] { return handheld.finished(); }, true);
   // The handheld takes two ticks over each block: time for the next count.
-  run.handheld.on_passed = [&run](const test_support::BlockHandheld::Passed&) {
-    run.clock.advance(qx::PROGRESS_TICKS * FakeClock::STEPS_PER_TICK);
+  handheld.on_passed = [&clock](const test_support::BlockHandheld::Passed&) {
+    clock.advance(qx::PROGRESS_TICKS * FakeClock::STEPS_PER_TICK);
   };
-  qx::language = qx::LANG_ENGLISH;
-  qx::command_tail = c.command;
-  qx::exit_code = 0;
-  Ran ran;
-  ran.exit_code = qx::main_sequence();
+  const test_support::QxEnded ended = test_support::run_qx(c.command, line, clock, keys, -1, nullptr, columns);
+  Ran ran{ended.output, ended.exit_code, {}, {}};
   if (*c.arrives_on_pc != '\0') ran.arrived = front_test::read_file(pc / c.arrives_on_pc);
-  for (const auto& block : run.handheld.passed()) {
+  for (const auto& block : handheld.passed()) {
     if (block.from_pc) ran.handheld_got.append(block.data.begin(), block.data.end());
   }
-  ran.output = run.output;
   return ran;
 }
 
