@@ -32,7 +32,7 @@ class Parser {
       : arguments_(arguments), options_(options) {}
 
   std::string run() {
-    if (arguments_.empty()) return "no mode given (serve or request)";
+    if (arguments_.empty()) return "no mode given (serve, request or loopback)";
     for (index_ = 0; index_ < arguments_.size(); ++index_) {
       const std::string& argument = arguments_[index_];
       if (argument == "--help" || argument == "-h") {
@@ -53,9 +53,11 @@ class Parser {
       mode_given_ = true;
       if (argument == "serve") options_.mode = Mode::serve;
       else if (argument == "request") options_.mode = Mode::request;
-      else return "unknown mode " + argument + " (serve or request)";
+      else if (argument == "loopback") options_.mode = Mode::loopback;
+      else return "unknown mode " + argument + " (serve, request or loopback)";
       return {};
     }
+    if (options_.mode == Mode::loopback) return "loopback takes no " + argument;
     if (options_.mode == Mode::serve) {
       if (!options_.drive.empty()) return "serve takes one folder";
       options_.drive = argument;
@@ -113,6 +115,10 @@ class Parser {
       std::uint64_t limit = 0;
       if (!parse_number(value, limit) || limit == 0) return "--requests takes a number from 1";
       options_.request_limit = limit;
+    } else if (name == "--stuck") {
+      if (value == "select") options_.stuck = StuckLine::select;
+      else if (value == "paper-end") options_.stuck = StuckLine::paper_end;
+      else return "--stuck takes select or paper-end";
     } else if (name == "--fault") {
       FaultSpec fault_spec;
       if (std::string problem = parse_fault(value, fault_spec); !problem.empty()) {
@@ -132,6 +138,7 @@ class Parser {
     } else if (options_.refuse_store || options_.request_limit) {
       return "--refuse-store, --requests and --once are options of serve";
     }
+    if (options_.stuck != StuckLine::none && options_.mode != Mode::loopback) return "--stuck is an option of loopback";
     return {};
   }
 
@@ -152,6 +159,7 @@ std::string parse_options(const std::vector<std::string>& arguments, const char*
 
 const char* const HELP_TEXT = R"(Usage: corvantix-sim serve DIR [options]
        corvantix-sim request [options] [REQUEST...]
+       corvantix-sim loopback [--cable PATH] [--stuck LINE]
 
 The simulated Corvantix handheld at the handheld end of a virtual cable.
 
@@ -181,6 +189,10 @@ request [REQUEST...]
     quit                             end QX's server mode
   bs=N gives the request's block size (default --block-size). One line on
   standard output per request.
+
+loopback
+  Plays a loopback plug instead of the handheld, for qx-portcheck --loopback:
+  Select follows the PC's D0 and Paper End its D1, until SIGTERM or SIGINT.
 
 Options:
   --cable PATH        the cable file (default from QX_PORT=cable:PATH or
@@ -217,6 +229,8 @@ Options:
                       receiver's 0x5A, 1 the sender's 0xA5; default the
                       simulator's own), length (0 low, 1 high), data (the
                       data byte's index; default phase), checksum, ack.
+  --stuck LINE        loopback: hold LINE (select or paper-end) low, as a
+                      broken plug or port would
   --verbose           tell every block on standard error
   --help              this text
   --version           the version (alone on the command line)

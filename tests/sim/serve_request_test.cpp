@@ -20,6 +20,7 @@
 #include "sim/wire.h"
 #include "tests/sim/turn_taking_clock.h"
 #include "tests/support/files.h"
+#include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -27,17 +28,7 @@ namespace {
 using test_support::read_file;
 using test_support::write_file;
 
-std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+using test_support::local_time;
 
 void set_mtime(const std::string& path, std::time_t when) {
   const timespec times[2] = {{when, 0}, {when, 0}};

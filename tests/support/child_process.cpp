@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/wait_for.h"
+
 namespace test_support {
 namespace {
 
@@ -142,23 +144,22 @@ std::string Process::errors() {
 
 bool Process::wait(seconds timeout) {
   if (ended_) return true;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    rusage usage{};
-    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-    if (done == pid_) {
-      ended_ = true;
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      peak_rss_kib_ = usage.ru_maxrss;
-      // Once the child is gone its output is complete: wait for the reader.
-      std::unique_lock lock(mutex_);
-      changed_.wait_for(lock, seconds(30), [this] { return streams_closed_; });
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const bool gone = wait_for(
+      [this] {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return false;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        peak_rss_kib_ = usage.ru_maxrss;
+        return true;
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+  if (!gone) return false;
+  ended_ = true;
+  // Once the child is gone its output is complete: wait for the reader.
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, seconds(30), [this] { return streams_closed_; });
+  return true;
 }
 
 void Process::signal(int number) {

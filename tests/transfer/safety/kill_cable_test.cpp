@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
 namespace qxtest {
@@ -48,12 +49,7 @@ long part_size(const std::string& folder) {
 
 // Whether the part-file came to hold at least size bytes within a minute.
 bool wait_for_part(const std::string& folder, std::size_t size) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (part_size(folder) < static_cast<long>(size)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll between checks of the condition
-  }
-  return true;
+  return test_support::wait_for([&] { return part_size(folder) >= static_cast<long>(size); }, std::chrono::minutes(1));
 }
 
 // Kills QX at the point, then checks the PC folder.
