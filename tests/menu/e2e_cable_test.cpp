@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
+#include "tests/support/patience.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using test_support::eventually;
+using test_support::PATIENCE;
 using test_support::file_exists;
 using test_support::quoted;
 using test_support::read_file;
@@ -75,7 +76,7 @@ class QxmenuEndToEnd : public ::testing::Test {
   std::string hand(const std::string& name) const { return scratch_ / ("hand/" + name); }
   void put(const std::string& path, const std::string& content) const { test_support::write_file(path, content); }
   bool holds(const std::string& path, const std::string& content) const {
-    return eventually([&] { return read_file(path) == content; });
+    return test_support::wait_for([&] { return read_file(path) == content; }, PATIENCE);
   }
 
   test_support::ScratchDir scratch_;

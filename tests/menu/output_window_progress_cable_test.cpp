@@ -14,7 +14,7 @@
 #include "platform/kit/child.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
+#include "tests/support/patience.h"
 #include "tests/support/test_data.h"
 
 namespace {

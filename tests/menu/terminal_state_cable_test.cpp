@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
+#include "tests/support/patience.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
@@ -206,7 +207,9 @@ TEST_F(TerminalState, QxmenuLeavesTheTerminalAsItFoundIt) {
                           ASSERT_FALSE(qx_on_cable().empty());
                           run.signal(SIGTERM);
                         }, 128 + SIGTERM}});
-  EXPECT_TRUE(test_support::eventually([&] { return qx_on_cable().empty(); }))
+  // Each look reads every process's environment: looks 20 ms apart.
+  EXPECT_TRUE(test_support::wait_for([&] { return qx_on_cable().empty(); }, test_support::PATIENCE,
+                                     std::chrono::milliseconds(20)))
       << "a QX kept running after QXMENU ended";
 }
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/eventually.h"
+#include "tests/support/patience.h"
 
 // A child on a pseudo-terminal that the test holds: a program, or a function
 // of the test run in a forked child. Everything the child writes to the

@@ -6,12 +6,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/eventually.h"
+#include "tests/support/patience.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/files.h"
 #include "tests/support/shell_command.h"
 
 namespace test_support {
 namespace {
+
+// Each look at the screen starts a tmux client.
+constexpr std::chrono::milliseconds LOOK_INTERVAL{20};
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -45,11 +49,11 @@ std::vector<std::string> TmuxScreen::lines() const { return lines_of(screen()); 
 bool TmuxScreen::shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
 
 bool TmuxScreen::wait_for(const std::string& text) const {
-  return eventually([&] { return shows(text); });
+  return test_support::wait_for([&] { return shows(text); }, PATIENCE, LOOK_INTERVAL);
 }
 
 bool TmuxScreen::wait_until_gone(const std::string& text) const {
-  return eventually([&] { return !shows(text); });
+  return test_support::wait_for([&] { return !shows(text); }, PATIENCE, LOOK_INTERVAL);
 }
 
 void TmuxScreen::keys(const std::string& names) const { run(tmux("send-keys -t qx " + names)); }

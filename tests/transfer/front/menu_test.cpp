@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "front_support.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -124,8 +125,9 @@ TEST(Menu, MenuLineStaysOnTheTerminalWhenOutputGoesToAFile) {
   PtySession qx(front_test::program_copy(dir.path(), "/e"), {}, dir.path(), output);
   ASSERT_TRUE(qx.wait_for(HIDE));
   qx.type("t");
-  ASSERT_TRUE(test_support::eventually(
-      [&] { return front_test::read_file(output).find("Transmit which PC files?: ") != std::string::npos; }));
+  ASSERT_TRUE(test_support::wait_for(
+      [&] { return front_test::read_file(output).find("Transmit which PC files?: ") != std::string::npos; },
+      test_support::PATIENCE));
   qx.type("\r");
   ASSERT_TRUE(qx.wait_for(HIDE, 2));
   qx.type("q");
