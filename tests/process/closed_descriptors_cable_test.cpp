@@ -97,7 +97,7 @@ TEST(ClosedDescriptors, AFileReceivedWithTheReceiversOutputClosedHoldsOnlyData) 
   for (const Case& c : cases) {
     TransferSession session;
     const bool qx_receives = c.qx_switch == std::string("/r");
-    const std::string data = qxtest::pattern_bytes(40'000, 7);
+    const std::string data = test_support::filler(40'000, 7);
     test_support::write_file(qx_receives ? session.handheld("X.BIN") : session.pc("X.BIN"), data);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     ChildSpec simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable},

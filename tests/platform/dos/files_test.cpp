@@ -15,6 +15,7 @@
 #include "platform/dos/dos_view.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -222,17 +223,6 @@ TEST_F(DosFiles, AFullFileSystemGivesAShortCount) {
   close(full);
 }
 
-std::time_t local_moment(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return std::mktime(&fields);
-}
 
 TEST_F(DosFiles, TimeAndDateInThePackedForm) {
   scratch.file("dated.txt", "x");
@@ -242,12 +232,12 @@ TEST_F(DosFiles, TimeAndDateInThePackedForm) {
     std::uint16_t date;
   };
   const Case cases[] = {
-      {local_moment(2023, 6, 15, 14, 37, 58), (14 << 11) | (37 << 5) | 29, (43 << 9) | (6 << 5) | 15},
-      {local_moment(2001, 2, 3, 4, 5, 7), (4 << 11) | (5 << 5) | 3, (21 << 9) | (2 << 5) | 3},
-      {local_moment(1980, 1, 1, 0, 0, 0), 0, (1 << 5) | 1},
-      {local_moment(1975, 7, 4, 12, 0, 0), 0, (1 << 5) | 1},  // before 1980
+      {test_support::local_time(2023, 6, 15, 14, 37, 58), (14 << 11) | (37 << 5) | 29, (43 << 9) | (6 << 5) | 15},
+      {test_support::local_time(2001, 2, 3, 4, 5, 7), (4 << 11) | (5 << 5) | 3, (21 << 9) | (2 << 5) | 3},
+      {test_support::local_time(1980, 1, 1, 0, 0, 0), 0, (1 << 5) | 1},
+      {test_support::local_time(1975, 7, 4, 12, 0, 0), 0, (1 << 5) | 1},  // before 1980
       {0, 0, (1 << 5) | 1},
-      {local_moment(2200, 3, 1, 8, 0, 0), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},  // after 2107
+      {test_support::local_time(2200, 3, 1, 8, 0, 0), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},  // after 2107
   };
   int handle = dos::NO_FILE_HANDLE;
   ASSERT_EQ(dos::open_for_reading("DATED.TXT", handle), 0);
@@ -274,7 +264,7 @@ TEST_F(DosFiles, SettingTheTimeSetsTheModificationTime) {
 
   struct stat info {};
   ASSERT_EQ(stat((scratch / "STAMPED.TXT").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, local_moment(2024, 12, 24, 9, 41, 26));
+  EXPECT_EQ(info.st_mtime, test_support::local_time(2024, 12, 24, 9, 41, 26));
   ASSERT_EQ(dos::open_for_reading("STAMPED.TXT", handle), 0);
   std::uint16_t got_time = 0;
   std::uint16_t got_date = 0;

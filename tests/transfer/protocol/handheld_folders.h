@@ -5,6 +5,7 @@
 #include "tests/support/files.h"
 #include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_data.h"
 
 // The two ends' folders of a transfer test, and the files in them: a PC
 // folder, a folder that is the handheld's drive, file dates and test data.
@@ -22,6 +23,5 @@ struct HandheldFolders {
   std::string handheld_dir;
 };
 
-std::string pattern_bytes(std::size_t size, unsigned seed = 1);
 
 }  // namespace qxtest

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, ASecondProgramAtOneEnd, ::testing::ValuesIn(SECON
 
 TEST(CableFile, CutShortDuringATransferEndsBothEndsWithOneLineEach) {
   TransferSession session;
-  write_file(session.handheld("BIG.BIN"), pattern_bytes(300000, 7));
+  write_file(session.handheld("BIG.BIN"), filler(300000, 7));
   const auto simulator = session.start_simulator();
   const auto qx = session.start_qx({"/r", "BIG.BIN"});
   ASSERT_TRUE(eventually([&] {

@@ -70,7 +70,7 @@ class AKilledReplacement : public ::testing::TestWithParam<KillPoint> {};
 TEST_P(AKilledReplacement, OfAFetchLeavesTheOldFile) {
   TransferSession session;
   write_file(session.pc("X.TXT"), OLD);
-  write_file(session.handheld("X.TXT"), pattern_bytes(NEW_SIZE, 5));
+  write_file(session.handheld("X.TXT"), filler(NEW_SIZE, 5));
   const auto simulator = session.start_simulator();
   const auto qx = session.start_qx({"/r", "X.TXT"});
   ASSERT_TRUE(qx->wait_for_output(" - overwrite (Y/N)? ", seconds(120))) << qx->output();
@@ -81,7 +81,7 @@ TEST_P(AKilledReplacement, OfAFetchLeavesTheOldFile) {
 TEST_P(AKilledReplacement, OfAServerModeStoreLeavesTheOldFile) {
   TransferSession session;
   write_file(session.pc("X.TXT"), OLD);
-  write_file(session.handheld("NEW.BIN"), pattern_bytes(NEW_SIZE, 6));
+  write_file(session.handheld("NEW.BIN"), filler(NEW_SIZE, 6));
   const auto qx = session.start_qx({"/s"});
   const auto requests = session.start_requests({"store NEW.BIN as X.TXT yes", "quit"});
   kill_at(*qx, GetParam(), session);
