@@ -22,6 +22,6 @@ struct LoopbackResult {
 
 // now_ns is the time in nanoseconds; a follow is awaited for follow_ns at most.
 LoopbackResult run_loopback(port::Port& port, const std::function<std::uint64_t()>& now_ns, std::ostream& out,
-                            std::uint64_t follow_ns = 500'000'000);
+                            std::uint64_t follow_ns = 2'000'000'000);
 
 }  // namespace portcheck

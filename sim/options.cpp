@@ -34,7 +34,7 @@ class Parser {
       : arguments_(arguments), options_(options) {}
 
   void run() {
-    if (arguments_.empty()) throw Failure("no mode given (serve or request)");
+    if (arguments_.empty()) throw Failure("no mode given (serve, request or loopback)");
     for (index_ = 0; index_ < arguments_.size(); ++index_) {
       const std::string& argument = arguments_[index_];
       if (argument == "--help" || argument == "-h") {
@@ -56,9 +56,11 @@ class Parser {
       mode_given_ = true;
       if (argument == "serve") options_.mode = Mode::serve;
       else if (argument == "request") options_.mode = Mode::request;
-      else throw Failure("unknown mode " + argument + " (serve or request)");
+      else if (argument == "loopback") options_.mode = Mode::loopback;
+      else throw Failure("unknown mode " + argument + " (serve, request or loopback)");
       return;
     }
+    if (options_.mode == Mode::loopback) throw Failure("loopback takes no " + argument);
     if (options_.mode == Mode::serve) {
       if (!options_.drive.empty()) throw Failure("serve takes one folder");
       options_.drive = argument;
@@ -115,6 +117,10 @@ class Parser {
       std::uint64_t limit = 0;
       if (!parse_number(value, limit) || limit == 0) throw Failure("--requests takes a number from 1");
       options_.request_limit = limit;
+    } else if (name == "--stuck") {
+      if (value == "select") options_.stuck = StuckLine::select;
+      else if (value == "paper-end") options_.stuck = StuckLine::paper_end;
+      else throw Failure("--stuck takes select or paper-end");
     } else if (name == "--fault") {
       FaultSpec fault_spec;
       try {
@@ -135,6 +141,9 @@ class Parser {
     } else if (options_.refuse_store || options_.request_limit) {
       throw Failure("--refuse-store, --requests and --once are options of serve");
     }
+    if (options_.stuck != StuckLine::none && options_.mode != Mode::loopback) {
+      throw Failure("--stuck is an option of loopback");
+    }
   }
 
   const std::vector<std::string>& arguments_;
@@ -154,6 +163,7 @@ void parse_options(const std::vector<std::string>& arguments, const char* qx_por
 
 const char* const HELP_TEXT = R"(Usage: corvantix-sim serve DIR [options]
        corvantix-sim request [options] [REQUEST...]
+       corvantix-sim loopback [--cable PATH] [--stuck LINE]
 
 The simulated Corvantix handheld at the handheld end of a virtual cable.
 
@@ -183,6 +193,10 @@ request [REQUEST...]
     quit                             end QX's server mode
   bs=N gives the request's block size (default --block-size). One line on
   standard output per request.
+
+loopback
+  Plays a loopback plug instead of the handheld, for qx-portcheck --loopback:
+  Select follows the PC's D0 and Paper End its D1, until SIGTERM or SIGINT.
 
 Options:
   --cable PATH        the cable file (default from QX_PORT=cable:PATH or
@@ -219,6 +233,8 @@ Options:
                       receiver's 0x5A, 1 the sender's 0xA5; default the
                       simulator's own), length (0 low, 1 high), data (the
                       data byte's index; default phase), checksum, ack.
+  --stuck LINE        loopback: hold LINE (select or paper-end) low, as a
+                      broken plug or port would
   --verbose           tell every block on standard error
   --help              this text
   --version           the version (alone on the command line)

@@ -10,7 +10,10 @@
 // The simulator's command line.
 namespace sim {
 
-enum class Mode { help, serve, request };
+enum class Mode { help, serve, request, loopback };
+
+// loopback: a status line held at a level whatever the PC drives.
+enum class StuckLine { none, select, paper_end };
 
 struct Options {
   Mode mode = Mode::help;
@@ -26,6 +29,7 @@ struct Options {
   bool refuse_store = false;
   std::optional<std::uint64_t> request_limit;
   bool verbose = false;
+  StuckLine stuck = StuckLine::none;  // loopback
 };
 
 // Throws Failure (failure.h) saying what is wrong. qx_port is the value of

@@ -13,6 +13,7 @@
 #include "platform/dos/standard_options.h"
 #include "sim/exchange.h"
 #include "sim/failure.h"
+#include "sim/loopback.h"
 #include "sim/options.h"
 #include "sim/session.h"
 #include "sim/stop.h"
@@ -52,6 +53,7 @@ int run(const sim::Options& options) {
   start_late(clock, options.start_delay_seconds);
   sim::CableEnd cable(options.pc_end);
   cable.open(options.cable);
+  if (options.mode == sim::Mode::loopback) sim::play_loopback(cable, clock, options.stuck);
   return sim::run_session(options, cable, clock, std::cin, std::cout, std::cerr);
 }
 
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
   } catch (const sim::Failure& failure) {
     return complain(failure.what());
   } catch (const sim::Stopped&) {
-    // A stop ends serve normally; it cuts a request script short.
-    return options.mode == sim::Mode::serve ? EXIT_SUCCESS : sim::EXIT_FAILED;
+    // A stop ends serve and loopback normally; it cuts a request script short.
+    return options.mode == sim::Mode::request ? sim::EXIT_FAILED : EXIT_SUCCESS;
   }
 }

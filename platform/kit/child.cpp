@@ -315,6 +315,19 @@ class CommandOutput {
   bool errors_open_ = true;
 };
 
+// Keeps the child's streams moving (pump) until it has ended; its exit
+// status, or NOT_STARTED when it could not be waited for.
+template <typename Pump>
+int pump_until_ended(pid_t pid, Pump pump) {
+  for (;;) {
+    pump();
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return exit_status(status);
+    if (ended < 0 && errno != EINTR) return NOT_STARTED;
+  }
+}
+
 }  // namespace
 
 void draw_in_region(const Region& region, const std::string& cp437) {
@@ -341,18 +354,10 @@ int run_command(const std::vector<std::string>& argv, const std::string& stdout_
   if (child.pid < 0) return NOT_STARTED;
   CommandOutput output(child.started ? ::open(stdout_path.c_str(), O_RDONLY | O_CLOEXEC) : -1, pipes.errors[0],
                        watch);
-  int result = NOT_STARTED;
-  for (;;) {
+  const int result = pump_until_ended(child.pid, [&] {
     output.pass_on(OUTPUT_WAIT_MS);
     if (child.started) pass_keys(pipes.keys[1], watch.key);
-    int status = 0;
-    const pid_t ended = ::waitpid(child.pid, &status, WNOHANG);
-    if (ended == child.pid) {
-      result = exit_status(status);
-      break;
-    }
-    if (ended < 0 && errno != EINTR) break;
-  }
+  });
   const auto drain_end = std::chrono::steady_clock::now() + DRAIN_LIMIT;
   while (output.errors_open() && std::chrono::steady_clock::now() < drain_end) output.pass_on(OUTPUT_WAIT_MS * 5);
   output.pass_on(0);
@@ -373,18 +378,10 @@ int run_in_region(const std::vector<std::string>& argv, int left, int top, int r
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
   ChildTerminal terminal(master, Region{left, top, right, bottom, attribute});
-  int result = NOT_STARTED;
-  for (;;) {
+  const int result = pump_until_ended(child.pid, [&] {
     terminal.read_output(OUTPUT_WAIT_MS);
     if (child.started) terminal.pass_keys();
-    int status = 0;
-    const pid_t ended = ::waitpid(child.pid, &status, WNOHANG);
-    if (ended == child.pid) {
-      result = exit_status(status);
-      break;
-    }
-    if (ended < 0 && errno != EINTR) break;
-  }
+  });
   const auto drain_end = std::chrono::steady_clock::now() + DRAIN_LIMIT;
   while (terminal.open() && std::chrono::steady_clock::now() < drain_end &&
          terminal.read_output(OUTPUT_WAIT_MS * 5)) {

@@ -23,7 +23,6 @@
 namespace kit {
 namespace {
 
-constexpr int NAME_WIDTH = 12;
 constexpr int FRAME_CELLS = 2;
 
 struct PickerEntry {

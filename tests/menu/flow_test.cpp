@@ -250,7 +250,7 @@ TEST_F(FlowTest, ReceiveListsThroughQxSortsThePickAndFetchesEachName) {
   EXPECT_EQ(run_menu(), qxmenu::EXIT_NORMAL);
   EXPECT_TRUE(input.used_up());
   EXPECT_EQ(qx_log(), "[*.*][/L]\n[/R][AB]\n[/R][ABC]\n");
-  EXPECT_NE(::access(pc("QXMENU.DQR").c_str(), F_OK), 0) << "the scratch file is deleted";
+  EXPECT_FALSE(test_support::file_exists(pc("QXMENU.DQR"))) << "the scratch file is deleted";
 
   // The pick window: rows 5 to 10 for four names, sorted byte by byte; the
   // names that could not reach QX whole are not offered.

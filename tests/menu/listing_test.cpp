@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_output.h"
+
 namespace {
 
 // A source that hands out the text in pieces of at most piece bytes, so that
@@ -27,8 +29,8 @@ std::vector<std::string> all_lines(qxmenu::TextLines lines) {
   return read;
 }
 
-const std::string CLEAR = "\r" + std::string(39, ' ') + "\r";
-const std::string HEADER = CLEAR + "Waiting for connection ..." + CLEAR;
+// What QX /L writes before the names.
+const std::string HEADER = test_support::waiting() + test_support::cleared();
 
 TEST(TextLines, LinesEndAtCarriageReturnsAndTheFileAtCtrlZOrItsEnd) {
   struct Case {
@@ -107,7 +109,7 @@ TEST(Listing, ShortListingsHoldNoNames) {
   const struct {
     std::string text;
     std::string last_line;
-  } cases[] = {{"", ""}, {HEADER, ""}, {HEADER + "\t   0 files found\r\n", "\t   0 files found"},
+  } cases[] = {{"", ""}, {HEADER, ""}, {HEADER + test_support::found(0), "\t   0 files found"},
                {HEADER + "Path not found", "Path not found"}, {"\r\r", ""}};
   for (const auto& c : cases) {
     const qxmenu::Listing listing = listing_of_text(c.text);

@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include "platform/kit/pick.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"
+#include "tests/support/expected_output.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 // QXMENU's flow driven on the screen model: keys for its dialogues, and a
@@ -80,12 +80,7 @@ class MenuInput : public kit::Input {
   std::size_t next_ = 0;
 };
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test_support::read_file;
 
 // A scratch directory as the current directory, with a stand-in for QX in
 // it: every run appends its arguments, each in brackets, as one line of
@@ -135,13 +130,12 @@ class MenuTest : public ::testing::Test {
   std::unique_ptr<MenuInput> input_;
 };
 
-// What QX /L writes before the names: the status line cleared, the waiting
-// text, the status line cleared again.
-inline std::string listing_of(const std::vector<std::string>& names, const std::string& count_line) {
-  const std::string clear = "\r" + std::string(39, ' ') + "\r";
-  std::string text = clear + "Waiting for connection ..." + clear;
+// What QX /L writes: the waiting text, the status line cleared, the names
+// and the last line.
+inline std::string listing_of(const std::vector<std::string>& names, const std::string& last_line) {
+  std::string text = test_support::waiting() + test_support::cleared();
   for (const std::string& name : names) text += name + "\r\n";
-  return text + count_line + "\r\n";
+  return text + last_line + "\r\n";
 }
 
 }  // namespace menu_test

@@ -234,9 +234,7 @@ TEST(QxmenuWithoutQx, SaysWhereItLookedOnStandardErrorAndEndsWithExitCode1) {
   scratch.dir("alone");
   scratch.dir("empty");
   const std::string qxmenu = scratch / "alone/qxmenu";
-  ASSERT_EQ(std::system(("cp " + test_support::quoted(std::string(QX_BIN_DIR) + "/qxmenu") + " " +
-                         test_support::quoted(qxmenu)).c_str()),
-            0);
+  test_support::write_file(qxmenu, read_file(std::string(QX_BIN_DIR) + "/qxmenu"), 0755);
   const std::string command = "PATH=" + test_support::quoted(scratch / "empty") + " " +
                               test_support::quoted(qxmenu) + " 2>" + test_support::quoted(scratch / "errors") +
                               " </dev/null; echo \"[exit $?]\"";

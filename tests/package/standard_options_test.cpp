@@ -3,6 +3,7 @@
 // on the command line the words keep their old meaning.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ProgramCase {
   const char* name;
   const char* help_first_line;
 };
+
+void PrintTo(const ProgramCase& program, std::ostream* out) { *out << program.name; }
 
 class StandardOptions : public ::testing::TestWithParam<ProgramCase> {};
 

@@ -2,6 +2,7 @@
 // followed and rates given, or the line that does not follow named.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 
 #include "platform/dos/clock.h"
@@ -70,6 +71,8 @@ struct StuckCase {
   const char* fault;
   const char* wrong_row;
 };
+
+void PrintTo(const StuckCase& stuck, std::ostream* out) { *out << stuck.name; }
 
 class StuckLine : public Loopback, public ::testing::WithParamInterface<StuckCase> {};
 

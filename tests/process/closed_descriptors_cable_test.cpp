@@ -10,6 +10,7 @@
 
 #include "platform/port/cable_format.h"
 #include "tests/support/child_start.h"
+#include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
 namespace {
@@ -24,15 +25,14 @@ constexpr auto RUN_LIMIT = std::chrono::seconds(120);
 
 // Whether each descriptor in fds of the running child comes to be /dev/null.
 bool comes_to_dev_null(const Child& child, const std::vector<int>& fds) {
-  const auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
-  for (;;) {
-    bool all = true;
-    for (const int fd : fds) all = all && test_support::descriptor_target(child.pid(), fd) == "/dev/null";
-    if (all) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the CPU is left to the child
-  }
+  return test_support::wait_for(
+      [&] {
+        for (const int fd : fds) {
+          if (test_support::descriptor_target(child.pid(), fd) != "/dev/null") return false;
+        }
+        return true;
+      },
+      START_LIMIT);
 }
 
 void make_idle_cable(const std::string& path) {
@@ -97,7 +97,7 @@ TEST(ClosedDescriptors, AFileReceivedWithTheReceiversOutputClosedHoldsOnlyData) 
   for (const Case& c : cases) {
     TransferSession session;
     const bool qx_receives = c.qx_switch == std::string("/r");
-    const std::string data = qxtest::pattern_bytes(40'000, 7);
+    const std::string data = test_support::filler(40'000, 7);
     test_support::write_file(qx_receives ? session.handheld("X.BIN") : session.pc("X.BIN"), data);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     ChildSpec simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable},

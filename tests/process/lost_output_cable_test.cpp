@@ -35,7 +35,7 @@ TEST(LostOutput, ABatchWhoseOutputReaderHasGoneFetchesEveryFileAndEndsWithItsExi
   TransferSession session;
   const std::vector<std::string> names = {"A.BIN", "B.BIN", "C.BIN", "D.BIN"};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    test_support::write_file(session.handheld(names[i]), qxtest::pattern_bytes(40'000, static_cast<unsigned>(i + 1)));
+    test_support::write_file(session.handheld(names[i]), test_support::filler(40'000, static_cast<unsigned>(i + 1)));
   }
   const auto simulator = session.start_simulator();
   int output[2];

@@ -20,24 +20,16 @@
 #include "sim/wire.h"
 #include "tests/sim/turn_taking_clock.h"
 #include "tests/support/files.h"
+#include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
 using test_support::read_file;
 using test_support::write_file;
 
-std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+using test_support::local_time;
 
 void set_mtime(const std::string& path, std::time_t when) {
   const timespec times[2] = {{when, 0}, {when, 0}};
@@ -50,11 +42,7 @@ std::time_t mtime_of(const std::string& path) {
   return info.st_mtime;
 }
 
-std::string pattern_bytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
-  return bytes;
-}
+using test_support::filler;
 
 std::vector<std::string> entries_of(const std::string& folder) {
   std::vector<std::string> names;
@@ -144,13 +132,13 @@ class SimEnds : public testing::Test {
 };
 
 TEST_F(SimEnds, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
-  const std::string readme = pattern_bytes(5000, 1);
+  const std::string readme = filler(5000, 1);
   write_file(drive_ + "/README.TXT", readme);
   write_file(drive_ + "/EMPTY.DAT", "");
   const std::time_t readme_time = local_time(2001, 2, 3, 4, 5, 6);
   set_mtime(drive_ + "/README.TXT", readme_time);
-  const std::string first = pattern_bytes(3000, 2);
-  const std::string second = pattern_bytes(1200, 3);
+  const std::string first = filler(3000, 2);
+  const std::string second = filler(1200, 3);
   write_file(local_ + "/first.bin", first);
   write_file(local_ + "/second.bin", second);
   const std::time_t first_time = local_time(1999, 12, 31, 23, 59, 58);
@@ -216,7 +204,7 @@ TEST_F(SimEnds, FetchStoreAndListWithOverwriteAnswersRefusalsAndDates) {
 
 TEST_F(SimEnds, AnOverwriteAnsweredYesReplacesTheFileWithItsDate) {
   write_file(drive_ + "/OLD.TXT", "old contents");
-  const std::string fresh = pattern_bytes(2500, 4);
+  const std::string fresh = filler(2500, 4);
   write_file(local_ + "/fresh", fresh);
   const std::time_t fresh_time = local_time(2020, 6, 7, 8, 9, 10);
   set_mtime(local_ + "/fresh", fresh_time);
@@ -231,7 +219,7 @@ TEST_F(SimEnds, AnOverwriteAnsweredYesReplacesTheFileWithItsDate) {
 }
 
 TEST_F(SimEnds, AFullDiskRefusesTheStoreAndKeepsNothing) {
-  write_file(local_ + "/file", pattern_bytes(4000, 8));
+  write_file(local_ + "/file", filler(4000, 8));
   const Run run = this->run({"--once", "--refuse-store"}, {"store file as FILE.DAT"});
   EXPECT_EQ(run.request.exit_code, 0) << run.request.log;
   EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
@@ -265,9 +253,9 @@ std::vector<std::string> blocks_told(const std::string& log) {
 }
 
 TEST_F(SimEnds, DataBlocksTakeTheSmallerBlockSizeAndAreExactlySized) {
-  const std::string data = pattern_bytes(700, 5);
+  const std::string data = filler(700, 5);
   write_file(local_ + "/seven", data);
-  write_file(drive_ + "/ROUND.DAT", pattern_bytes(1024, 6));
+  write_file(drive_ + "/ROUND.DAT", filler(1024, 6));
   const Run run = this->run({"--requests", "4", "--block-size", "256", "--verbose"},
                             {"store seven as SEVEN.DAT", "fetch SEVEN.DAT to back bs=100", "fetch ROUND.DAT",
                              "list *.* bs=16"});
@@ -311,7 +299,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
 class SimEndsFault : public SimEnds, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SimEndsFault, AFetchRecoversFromTheFaultWithTheSameBytes) {
-  const std::string data = pattern_bytes(3000, 7);
+  const std::string data = filler(3000, 7);
   write_file(drive_ + "/DATA.BIN", data);
   const Run run = this->run({"--once", "--block-size", "1024", "--fault", GetParam().fault}, {"fetch DATA.BIN"});
   EXPECT_EQ(run.request.exit_code, 0) << run.request.log;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/wait_for.h"
+
 namespace test_support {
 namespace {
 
@@ -22,7 +24,11 @@ void make_pipe(int ends[2]) {
 }
 
 [[noreturn]] void exec_child(const ProcessOptions& options, int input, int out, int err) {
-  setpgid(0, 0);
+  if (options.own_session) {
+    setsid();
+  } else {
+    setpgid(0, 0);
+  }
   dup2(input, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -51,7 +57,7 @@ Process::Process(const ProcessOptions& options) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) exec_child(options, input[0], out[1], err[1]);
-  setpgid(pid_, pid_);
+  if (!options.own_session) setpgid(pid_, pid_);
   close(input[0]);
   close(out[1]);
   close(err[1]);
@@ -138,23 +144,22 @@ std::string Process::errors() {
 
 bool Process::wait(seconds timeout) {
   if (ended_) return true;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    rusage usage{};
-    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-    if (done == pid_) {
-      ended_ = true;
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      peak_rss_kib_ = usage.ru_maxrss;
-      // Once the child is gone its output is complete: wait for the reader.
-      std::unique_lock lock(mutex_);
-      changed_.wait_for(lock, seconds(30), [this] { return streams_closed_; });
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const bool gone = wait_for(
+      [this] {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return false;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        peak_rss_kib_ = usage.ru_maxrss;
+        return true;
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+  if (!gone) return false;
+  ended_ = true;
+  // Once the child is gone its output is complete: wait for the reader.
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, seconds(30), [this] { return streams_closed_; });
+  return true;
 }
 
 void Process::signal(int number) {

@@ -22,6 +22,7 @@ struct ProcessOptions {
   std::string directory;                                     // empty: the current one
   std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
   long file_size_limit = -1;  // bytes a file may grow to (RLIMIT_FSIZE), -1: none
+  bool own_session = false;   // a session of its own: no controlling terminal
 };
 
 class Process {

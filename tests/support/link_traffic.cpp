@@ -1,10 +1,13 @@
 #include "tests/support/link_traffic.h"
 
+#include <string>
+
+#include "tests/support/test_data.h"
+
 namespace test_support {
-std::vector<std::uint8_t> filler(std::size_t length, unsigned seed) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 8));
-  return bytes;
+std::vector<std::uint8_t> filler_block(std::size_t length, unsigned seed) {
+  const std::string bytes = filler(length, seed);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<std::uint8_t> reply_to(const std::vector<std::uint8_t>& request) {

@@ -7,9 +7,8 @@
 // of requests answered at once the reply to each request.
 namespace test_support {
 
-// length bytes, each unlike its neighbours and the byte 256 places on, so
-// that a byte lost, doubled or moved shows; seed tells blocks apart.
-std::vector<std::uint8_t> filler(std::size_t length, unsigned seed);
+// A block of length bytes of filler (test_data.h); seed tells blocks apart.
+std::vector<std::uint8_t> filler_block(std::size_t length, unsigned seed);
 
 // Three bytes that follow from the request: its sum, low and high, and its
 // first byte.

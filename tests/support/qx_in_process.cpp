@@ -69,13 +69,13 @@ class FileSizeLimit {
 }  // namespace
 
 QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
-               long file_size_limit, std::string* output) {
+               long file_size_limit, std::string* output, int columns) {
   QxEnded ended{-1, {}};
   std::string* sink = output != nullptr ? output : &ended.output;
   dos::set_clock(&clock);
   port::set_port(&port);
   dos::set_keyboard(&keys);
-  dos::console_capture(sink);
+  dos::console_capture(sink, columns);
   end_runs_by_throwing();
   start_afresh(arguments);
   try {

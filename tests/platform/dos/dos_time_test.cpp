@@ -4,18 +4,12 @@
 
 #include <ctime>
 
+#include "tests/support/local_time.h"
+
 namespace {
 
 TEST(DosTime, PackLocalTimeAndComeBackToTheSameSecond) {
-  std::tm local{};
-  local.tm_year = 2001 - 1900;
-  local.tm_mon = 1;
-  local.tm_mday = 3;
-  local.tm_hour = 4;
-  local.tm_min = 5;
-  local.tm_sec = 6;
-  local.tm_isdst = -1;
-  const std::time_t when = std::mktime(&local);
+  const std::time_t when = test_support::local_time(2001, 2, 3, 4, 5, 6);
   const dos::DosTimeDate stamp = dos::pack_dos_time(when);
   EXPECT_EQ(stamp.time, (4 << 11) | (5 << 5) | 3);
   EXPECT_EQ(stamp.date, ((2001 - 1980) << 9) | (2 << 5) | 3);

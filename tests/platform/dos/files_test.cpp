@@ -4,28 +4,23 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/local_time.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::string content_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::read_file;
 
 std::vector<std::string> linux_names(const std::string& dir) {
   std::vector<dos::DosEntry> entries;
@@ -58,10 +53,10 @@ TEST_F(DosFiles, CreateEmptiesTheEntryTheNameMatchesInAnyCase) {
                         Case{"LON~JFM2.TEX", "Long Name.text"}, Case{"LONG NAME.TEXT", "Long Name.text"}}) {
     int handle = dos::NO_FILE_HANDLE;
     ASSERT_EQ(dos::create_file(c.dos_name, handle), 0) << c.dos_name;
-    EXPECT_EQ(content_of(scratch / c.linux_name), "") << c.dos_name;
+    EXPECT_EQ(read_file(scratch / c.linux_name), "") << c.dos_name;
     EXPECT_EQ(write_text(handle, c.dos_name), static_cast<int>(std::string(c.dos_name).size()));
     EXPECT_EQ(dos::close_file(handle), 0);
-    EXPECT_EQ(content_of(scratch / c.linux_name), c.dos_name);
+    EXPECT_EQ(read_file(scratch / c.linux_name), c.dos_name);
   }
   EXPECT_EQ(linux_names(scratch.path()), (std::vector<std::string>{"Long Name.text", "ReadMe.Txt"}));
 }
@@ -136,9 +131,9 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
     EXPECT_EQ(result, c.result) << c.operation << " " << c.dos_path;
     EXPECT_EQ(handle, dos::NO_FILE_HANDLE) << c.dos_path;
   }
-  EXPECT_EQ(content_of(scratch / "locked.txt"), "keep");
-  EXPECT_EQ(content_of(scratch / "plain.txt"), "keep");
-  EXPECT_EQ(content_of(scratch / ".profile"), "keep");
+  EXPECT_EQ(read_file(scratch / "locked.txt"), "keep");
+  EXPECT_EQ(read_file(scratch / "plain.txt"), "keep");
+  EXPECT_EQ(read_file(scratch / ".profile"), "keep");
   EXPECT_EQ(linux_names(scratch.path()),
             (std::vector<std::string>{".profile", "Sub", "dangling", "locked.txt", "null", "plain.txt"}));
 }
@@ -147,22 +142,17 @@ TEST_F(DosFiles, DeleteRemovesAFileAndALinkOnlyItself) {
   scratch.file("plain.txt", "keep");
   scratch.symlink("plain.txt", "link.txt");
   ASSERT_EQ(dos::delete_file("LINK.TXT"), 0);
-  EXPECT_EQ(content_of(scratch / "plain.txt"), "keep");
+  EXPECT_EQ(read_file(scratch / "plain.txt"), "keep");
   ASSERT_EQ(dos::delete_file("c:plain.txt"), 0);
   EXPECT_TRUE(linux_names(scratch.path()).empty());
 }
 
-// Runs the check in a child that an alarm ends should an open block.
+// Runs the check in a child, which is ended should an open block; -1 then.
 int exit_code_of_child(int (*check)()) {
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(30);
-    _exit(check());
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  test_support::PtyOptions options;
+  options.body = [check](int) { return check(); };
+  test_support::PtyProcess child(options);
+  return child.wait_exit(std::chrono::seconds(30));
 }
 
 TEST_F(DosFiles, AFifoIsNeverOpenedAndNeverBlocks) {
@@ -218,7 +208,7 @@ TEST_F(DosFiles, AFullFileSystemGivesAShortCount) {
   sigaction(SIGXFSZ, &ignore, &previous);
   EXPECT_EQ(counts_written_below_limit(), expected);
   sigaction(SIGXFSZ, &previous, nullptr);
-  EXPECT_EQ(content_of(scratch / "LIMITED.BIN"), std::string(1000, 'x'));
+  EXPECT_EQ(read_file(scratch / "LIMITED.BIN"), std::string(1000, 'x'));
 
   // ... and with its default action, which would end the program.
   EXPECT_EQ(exit_code_of_child([] {
@@ -233,17 +223,6 @@ TEST_F(DosFiles, AFullFileSystemGivesAShortCount) {
   close(full);
 }
 
-std::time_t local_moment(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return std::mktime(&fields);
-}
 
 TEST_F(DosFiles, TimeAndDateInThePackedForm) {
   scratch.file("dated.txt", "x");
@@ -253,12 +232,12 @@ TEST_F(DosFiles, TimeAndDateInThePackedForm) {
     std::uint16_t date;
   };
   const Case cases[] = {
-      {local_moment(2023, 6, 15, 14, 37, 58), (14 << 11) | (37 << 5) | 29, (43 << 9) | (6 << 5) | 15},
-      {local_moment(2001, 2, 3, 4, 5, 7), (4 << 11) | (5 << 5) | 3, (21 << 9) | (2 << 5) | 3},
-      {local_moment(1980, 1, 1, 0, 0, 0), 0, (1 << 5) | 1},
-      {local_moment(1975, 7, 4, 12, 0, 0), 0, (1 << 5) | 1},  // before 1980
+      {test_support::local_time(2023, 6, 15, 14, 37, 58), (14 << 11) | (37 << 5) | 29, (43 << 9) | (6 << 5) | 15},
+      {test_support::local_time(2001, 2, 3, 4, 5, 7), (4 << 11) | (5 << 5) | 3, (21 << 9) | (2 << 5) | 3},
+      {test_support::local_time(1980, 1, 1, 0, 0, 0), 0, (1 << 5) | 1},
+      {test_support::local_time(1975, 7, 4, 12, 0, 0), 0, (1 << 5) | 1},  // before 1980
       {0, 0, (1 << 5) | 1},
-      {local_moment(2200, 3, 1, 8, 0, 0), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},  // after 2107
+      {test_support::local_time(2200, 3, 1, 8, 0, 0), (23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31},  // after 2107
   };
   int handle = dos::NO_FILE_HANDLE;
   ASSERT_EQ(dos::open_for_reading("DATED.TXT", handle), 0);
@@ -285,7 +264,7 @@ TEST_F(DosFiles, SettingTheTimeSetsTheModificationTime) {
 
   struct stat info {};
   ASSERT_EQ(stat((scratch / "STAMPED.TXT").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, local_moment(2024, 12, 24, 9, 41, 26));
+  EXPECT_EQ(info.st_mtime, test_support::local_time(2024, 12, 24, 9, 41, 26));
   ASSERT_EQ(dos::open_for_reading("STAMPED.TXT", handle), 0);
   std::uint16_t got_time = 0;
   std::uint16_t got_date = 0;

@@ -2,29 +2,21 @@
 // pseudo-terminal and reports what it got on a pipe, while the test types.
 #include "platform/dos/keyboard.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utmp.h>
-
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/dos/key_sequences.h"
 #include "platform/dos/terminal.h"
+#include "tests/support/pty_process.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto WAIT_LIMIT = std::chrono::seconds(60);
 
 std::string hex(std::string_view bytes) {
   std::string out;
@@ -36,131 +28,92 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-// The child runs a script: k reads a key, l a line, w waits (polling with
-// key_waiting, where Ctrl-C still ends the program) until a key is waiting.
-// It ends with exit(0) after the script.
-class KeyboardChild {
+void say(int fd, const std::string& text) {
+  const std::string line = text + "\n";
+  if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::_Exit(99);
+}
+
+// Runs the script in the child: k reads a key, l a line, w waits (asking
+// key_waiting, where Ctrl-C still ends the program, whenever input comes)
+// until a key is waiting. Each step is reported as a line.
+int play(const std::string& script, int report) {
+  dos::terminal_start();
+  say(report, "ready");
+  for (char op : script) {
+    if (op == 'k') {
+      dos::Key key = dos::read_key();
+      say(report, hex(std::string(1, static_cast<char>(key.code))) + (key.extended ? " extended" : ""));
+    } else if (op == 'l') {
+      char line[80];
+      dos::read_line(line, 78);
+      say(report, "line " + hex(line));
+    } else if (op == 'w') {
+      say(report, "waiting");
+      while (!dos::key_waiting()) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, 100);
+      }
+      say(report, "key waiting");
+    }
+  }
+  return 0;
+}
+
+// The child reads keys and lines from a pseudo-terminal and reports what it
+// got, while the test types.
+class KeyboardChild : public test_support::PtyProcess {
  public:
   // utf8_erase: whether the line discipline has its UTF-8 erase flag, which
   // many terminals and serial consoles leave off.
-  explicit KeyboardChild(const std::string& script, bool utf8_erase = true) {
-    int slave = -1;
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
-    struct termios settings {};
-    ::tcgetattr(slave, &settings);
-    if (utf8_erase)
-      settings.c_iflag |= IUTF8;
-    else
-      settings.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
-    ::tcsetattr(slave, TCSANOW, &settings);
-    ::tcgetattr(master_, &before_);
-    int report[2];
-    if (::pipe(report) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(master_);
-      ::close(report[0]);
-      ::login_tty(slave);
-      dos::terminal_start();
-      say(report[1], "ready");
-      for (char op : script) {
-        if (op == 'k') {
-          dos::Key key = dos::read_key();
-          say(report[1], hex(std::string(1, static_cast<char>(key.code))) + (key.extended ? " extended" : ""));
-        } else if (op == 'l') {
-          char line[80];
-          dos::read_line(line, 78);
-          say(report[1], "line " + hex(line));
-        } else if (op == 'w') {
-          say(report[1], "waiting");
-          while (!dos::key_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          say(report[1], "key waiting");
-        }
-      }
-      std::exit(0);
-    }
-    ::close(slave);
-    ::close(report[1]);
-    report_ = report[0];
+  explicit KeyboardChild(const std::string& script, bool utf8_erase = true)
+      : PtyProcess([&] {
+          test_support::PtyOptions options;
+          options.body = [script](int report) { return play(script, report); };
+          termios settings = test_support::new_terminal_settings();
+          if (utf8_erase) {
+            settings.c_iflag |= IUTF8;
+          } else {
+            settings.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
+          }
+          options.settings = settings;
+          return options;
+        }()) {
     EXPECT_EQ(next(), "ready");
-  }
-
-  ~KeyboardChild() {
-    if (code_ == -1) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(master_);
-    ::close(report_);
-  }
-
-  void type(std::string_view keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   // The child's next report; empty when none came in time.
   std::string next() {
-    std::string line;
-    auto deadline = Clock::now() + WAIT_LIMIT;
-    char c;
-    while (Clock::now() < deadline) {
-      struct pollfd p {report_, POLLIN, 0};
-      if (::poll(&p, 1, 1000) <= 0) continue;
-      if (::read(report_, &c, 1) != 1) break;
-      if (c == '\n') return line;
-      line += c;
-    }
+    wait_until([this](const std::string&, const std::string& report) {
+      return report.find('\n', reports_seen_) != std::string::npos;
+    });
+    const std::string reports = report();
+    const std::size_t end = reports.find('\n', reports_seen_);
+    if (end == std::string::npos) return "";
+    const std::string line = reports.substr(reports_seen_, end - reports_seen_);
+    reports_seen_ = end + 1;
     return line;
   }
 
-  // What the terminal showed: the echo of the child's terminal.
+  // What the terminal showed since the last look: the echo of the child's
+  // terminal, all that the child wrote before its last report.
   std::string screen() {
-    std::string shown;
-    char chunk[512];
-    struct pollfd p {master_, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0) {
-      ssize_t n = ::read(master_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      shown.append(chunk, static_cast<std::size_t>(n));
-    }
-    return shown;
+    const std::string shown = written_by_now();
+    const std::string fresh = shown.substr(shown_);
+    shown_ = shown.size();
+    return fresh;
   }
-
-  int wait_exit() {
-    auto deadline = Clock::now() + WAIT_LIMIT;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return code_;
-  }
-
-  void signal(int number) { ::kill(pid_, number); }
 
   // Whether the terminal has the settings it had before the child started.
-  bool restored() {
-    struct termios now {};
-    ::tcgetattr(master_, &now);
-    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
-           now.c_cc[VMIN] == before_.c_cc[VMIN] && now.c_cc[VEOL] == before_.c_cc[VEOL];
+  bool restored() const {
+    const termios now = settings();
+    const termios& before = initial_settings();
+    return now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag &&
+           now.c_cc[VMIN] == before.c_cc[VMIN] && now.c_cc[VEOL] == before.c_cc[VEOL];
   }
 
  private:
-  static void say(int fd, const std::string& text) {
-    std::string line = text + "\n";
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::_Exit(99);
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int report_ = -1;
-  int code_ = -1;
-  struct termios before_ {};
+  std::size_t reports_seen_ = 0;
+  std::size_t shown_ = 0;
 };
 
 struct KeyCase {
@@ -278,15 +231,16 @@ TEST(TerminalKeyboard, SignalsRestoreTheTerminal) {
   }
 }
 
-// Without a terminal, the bytes are the keys and the end is Esc.
+// Without a terminal, the bytes are the keys and the end is Esc. The child
+// puts the input on its standard input itself: a pipe that then ends.
 TEST(PipedKeyboard, EndOfInputIsEscAndNoKeyWaiting) {
-  int in[2], report[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(report), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
+  test_support::PtyOptions options;
+  options.body = [](int report) {
+    int in[2];
+    const std::string input = "first line\r\n\x1b[2~last";  // no terminal: Esc is a key
+    if (::pipe(in) != 0 || ::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return 98;
     ::close(in[1]);
+    ::dup2(in[0], STDIN_FILENO);
     std::string got;
     char line[80];
     dos::read_line(line, 78);
@@ -300,22 +254,12 @@ TEST(PipedKeyboard, EndOfInputIsEscAndNoKeyWaiting) {
     got += hex(std::string(1, static_cast<char>(key.code))) + (key.extended ? "x" : "") + "|";
     dos::read_line(line, 78);
     got += std::string(line) + "|";
-    if (::write(report[1], got.data(), got.size()) != static_cast<ssize_t>(got.size())) std::_Exit(99);
-    std::_Exit(0);
-  }
-  ::close(in[0]);
-  ::close(report[1]);
-  const std::string input = "first line\r\n\x1b[2~last";  // no terminal: Esc is a key
-  ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  ::close(in[1]);
-  std::string got;
-  char chunk[256];
-  ssize_t n;
-  while ((n = ::read(report[0], chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_EQ(got, "first line|1B|[2~last|none|1B||");
+    say(report, got);
+    return 0;
+  };
+  test_support::PtyProcess child(options);
+  EXPECT_EQ(child.wait_exit(), 0);
+  EXPECT_EQ(child.report(), "first line|1B|[2~last|none|1B||\n");
 }
 
 TEST(ScriptedKeyboard, PlaysBackKeysAndLines) {

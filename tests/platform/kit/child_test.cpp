@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/kit/child_output.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/platform/kit/kit_fixture.h"
 
@@ -28,12 +27,7 @@ bool screen_shows(std::string_view text) {
   return false;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test_support::read_file;
 
 // Keys for the child, typed once the screen shows its prompt (keys typed
 // earlier would be echoed before the prompt). Waits for more answer Esc,
@@ -189,7 +183,7 @@ TEST_F(ChildTest, RegionThatIsNoRegionGives99AndRunsNothing) {
   for (const auto& r : regions) {
     EXPECT_EQ(run("touch " + marker, r[0], r[1], r[2], r[3]), 99);
   }
-  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+  EXPECT_FALSE(test_support::file_exists(marker));
 }
 
 TEST_F(ChildTest, ChildThatCannotBeStartedGivesMinusOne) {

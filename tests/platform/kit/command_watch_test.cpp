@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/kit/child.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/platform/kit/kit_fixture.h"
 
@@ -71,8 +70,7 @@ TEST_F(CommandWatchTest, OutputAndErrorsAreHandedOnWhileTheChildRunsAndItsKeysRe
   EXPECT_EQ(seen_.output, "first\\rsecond");  // Enter reaches it as a carriage return
   EXPECT_EQ(seen_.errors, "oops\n");
   EXPECT_EQ(seen_.keys, std::vector<KeyKind>{KeyKind::Enter});
-  std::ifstream file(scratch_ / "out");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), seen_.output);
+  EXPECT_EQ(test_support::read_file(scratch_ / "out"), seen_.output);
 }
 
 TEST_F(CommandWatchTest, KeysForAChildThatReadsNoneAreLostWithoutEndingTheParent) {

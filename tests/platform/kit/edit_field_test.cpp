@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,18 +48,28 @@ TEST_F(EditFieldTest, EscLeavesTheTextAsItWas) {
   EXPECT_EQ(text, "*.*");
 }
 
-class EditEndTest : public EditFieldTest, public ::testing::WithParamInterface<KeyKind> {};
+// A key that ends the editing, with its name.
+struct EndKey {
+  const char* name;
+  KeyKind kind;
+};
+void PrintTo(const EndKey& key, std::ostream* out) { *out << key.name; }
+
+class EditEndTest : public EditFieldTest, public ::testing::WithParamInterface<EndKey> {};
 
 TEST_P(EditEndTest, EndsWithTheNewText) {
   std::string text = "*.*";
-  EXPECT_TRUE(edit(text, std::vector{key(KeyKind::Home), key(KeyKind::Delete)} + typed("X") + std::vector{key(GetParam())}));
+  EXPECT_TRUE(edit(text, std::vector{key(KeyKind::Home), key(KeyKind::Delete)} + typed("X") + std::vector{key(GetParam().kind)}));
   EXPECT_EQ(text, "X.*");
   EXPECT_EQ(input_->calls_after_end, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditEndTest,
-                         ::testing::Values(KeyKind::Enter, KeyKind::Tab, KeyKind::ShiftTab, KeyKind::Up,
-                                           KeyKind::Down, KeyKind::PageUp, KeyKind::PageDown));
+                         ::testing::Values(EndKey{"Enter", KeyKind::Enter}, EndKey{"Tab", KeyKind::Tab},
+                                           EndKey{"ShiftTab", KeyKind::ShiftTab}, EndKey{"Up", KeyKind::Up},
+                                           EndKey{"Down", KeyKind::Down}, EndKey{"PageUp", KeyKind::PageUp},
+                                           EndKey{"PageDown", KeyKind::PageDown}),
+                         [](const ::testing::TestParamInfo<EndKey>& param) { return std::string(param.param.name); });
 
 struct EditCase {
   std::string name;

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "tests/platform/kit/kit_fixture.h"
+#include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -32,17 +33,6 @@ ino_t inode_of_dos(const std::string& dos_path) {
   return inode_of(resolved.linux_path);
 }
 
-void set_local_time(const std::string& path, int year, int month, int day, int hour, int minute) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
-  const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 bool has_small_letters(const std::string& text) {
   return text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
@@ -145,10 +135,10 @@ TEST_F(PickerTest, HeaderIsTheMaskWithItsFullPathInCapitals) {
 
 TEST_F(PickerTest, DirectoryDetailsShowSizeDateAndTwelveHourTime) {
   kit::pick_settings().directory_details = true;
-  set_local_time(file("a.txt"), 2024, 3, 5, 14, 7);
-  set_local_time(file("b.txt"), 2009, 11, 30, 0, 59);
-  set_local_time(file("Data.Bin"), 2019, 1, 2, 12, 0);
-  set_local_time(file("SUB"), 2023, 12, 31, 9, 5);
+  test_support::set_file_time(file("a.txt"), 2024, 3, 5, 14, 7);
+  test_support::set_file_time(file("b.txt"), 2009, 11, 30, 0, 59);
+  test_support::set_file_time(file("Data.Bin"), 2019, 1, 2, 12, 0);
+  test_support::set_file_time(file("SUB"), 2023, 12, 31, 9, 5);
   pick("*.*", {});
   const kit::Screen& seen = view();
   EXPECT_EQ(entry_at(seen, 3), "SUB               <dir> 12/31/23  9:05a");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct TeletypeCase {
   std::vector<std::string> rows;  // the area's three rows afterwards
   int column, row;                // the cursor afterwards, within the area
 };
+
+void PrintTo(const TeletypeCase& c, std::ostream* out) { *out << c.name; }
 
 class TeletypeTest : public kit_test::KitTest, public ::testing::WithParamInterface<TeletypeCase> {};
 

@@ -1,31 +1,23 @@
 #include "platform/kit/terminal_ui.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "platform/kit/input.h"
 #include "platform/kit/screen.h"
+#include "tests/support/pty_process.h"
 
 // The ncurses terminal, run in a child process on a pseudo-terminal that the
 // test holds: what it writes, the keys it reads, and the terminal's settings
 // after each way out.
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto PATIENCE = std::chrono::seconds(30);
 
 const std::string ENTER_ALTERNATE = "\033[?1049h";
 const std::string LEAVE_ALTERNATE = "\033[?1049l";
@@ -41,124 +33,26 @@ void show(const std::string& cp437) {
   kit::refresh_screen();
 }
 
-class TerminalChild {
+// Runs body in a child whose standard input, output and error are the
+// pseudo-terminal; its exit code is body's result. report is a pipe the body
+// may write to.
+class TerminalChild : public test_support::PtyProcess {
  public:
-  // Runs body in a child whose standard input, output and error are the
-  // pseudo-terminal; its exit status is body's result. report is a pipe the
-  // body may write to.
-  explicit TerminalChild(const std::function<int(int report)>& body) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    EXPECT_EQ(tcgetattr(slave_, &initial_), 0);
-    int report[2];
-    EXPECT_EQ(pipe(report), 0);
-    std::fflush(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(master_);
-      close(report[0]);
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, STDIN_FILENO);
-      dup2(slave_, STDOUT_FILENO);
-      dup2(slave_, STDERR_FILENO);
-      if (slave_ > STDERR_FILENO) close(slave_);
-      setenv("TERM", "xterm", 1);
-      std::exit(body(report[1]));
-    }
-    close(report[1]);
-    report_ = report[0];
-  }
+  explicit TerminalChild(const std::function<int(int report)>& body)
+      : PtyProcess([&] {
+          test_support::PtyOptions options;
+          options.body = body;
+          return options;
+        }()) {}
 
-  ~TerminalChild() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-    close(report_);
-  }
-
-  // Reads the terminal until its output holds text; false at the deadline.
-  bool await_output(const std::string& text) {
-    return pump_until([&] { return output_.find(text) != std::string::npos; });
-  }
-
-  // Reads the report pipe until it holds count lines.
+  // Whether the report pipe came to hold count lines.
   bool await_report_lines(int count) {
-    return pump_until([&] { return std::count(report_text_.begin(), report_text_.end(), '\n') >= count; });
+    return wait_until([count](const std::string&, const std::string& report) {
+      return std::count(report.begin(), report.end(), '\n') >= count;
+    });
   }
-
-  // Waits for the child's end, reading what it still writes.
-  int wait() {
-    int status = 0;
-    const bool ended = pump_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
-    if (!ended) {
-      ADD_FAILURE() << "the child did not end";
-      return -1;
-    }
-    waited_ = true;
-    // What the child wrote before it ended is still in the terminal.
-    while (pump(0)) {
-    }
-    return status;
-  }
-
-  void type(const std::string& bytes) { EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-  void resize(unsigned short columns, unsigned short rows) {
-    winsize size{};
-    size.ws_row = rows;
-    size.ws_col = columns;
-    EXPECT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-  }
-  pid_t pid() const { return pid_; }
-  bool modes_restored() const {
-    termios now{};
-    return tcgetattr(slave_, &now) == 0 && same_modes(now, initial_);
-  }
-  const std::string& output() const { return output_; }
-  const std::string& report() const { return report_text_; }
-
- private:
-  // Reads what the terminal and the report pipe hold; false when nothing came.
-  bool pump(int wait_ms) {
-    pollfd ready[2] = {{master_, POLLIN, 0}, {report_, POLLIN, 0}};
-    if (poll(ready, 2, wait_ms) <= 0) return false;
-    bool got_any = false;
-    got_any |= (ready[0].revents & POLLIN) != 0 && read_into(master_, output_);
-    got_any |= (ready[1].revents & POLLIN) != 0 && read_into(report_, report_text_);
-    return got_any;
-  }
-  bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + PATIENCE;
-    while (!done()) {
-      if (Clock::now() > deadline) return false;
-      pump(100);
-    }
-    return true;
-  }
-  static bool read_into(int fd, std::string& into) {
-    char buffer[4096];
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    into.append(buffer, static_cast<std::size_t>(got));
-    return true;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  int report_ = -1;
-  pid_t pid_ = -1;
-  bool waited_ = false;
-  termios initial_{};
-  std::string output_;
-  std::string report_text_;
+  bool modes_restored() const { return same_modes(settings(), initial_settings()); }
 };
-
-bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 TEST(TerminalUiTest, StartShowsTheModelOnTheAlternateScreenAndStopRestoresTheTerminal) {
   TerminalChild child([](int) {
@@ -173,8 +67,8 @@ TEST(TerminalUiTest, StartShowsTheModelOnTheAlternateScreenAndStopRestoresTheTer
     tcgetattr(STDIN_FILENO, &after);
     return kit::terminal_ui_active() ? 3 : same_modes(before, after) ? 0 : 4;
   });
-  EXPECT_TRUE(exited_with(child.wait(), 0));
-  const std::string& output = child.output();
+  EXPECT_EQ(child.wait_exit(), 0);
+  const std::string output = child.output();
   const std::size_t entered = output.find(ENTER_ALTERNATE);
   const std::size_t shown = output.find("HELLO \u2552\u2550\u2555 \u221A \u00E9");
   const std::size_t left = output.rfind(LEAVE_ALTERNATE);
@@ -197,8 +91,8 @@ TEST(TerminalUiTest, StartAfterStopComesBackToTheAlternateScreen) {
     kit::terminal_ui_stop();
     return 0;
   });
-  EXPECT_TRUE(exited_with(child.wait(), 0));
-  const std::string& output = child.output();
+  EXPECT_EQ(child.wait_exit(), 0);
+  const std::string output = child.output();
   const std::size_t second = output.find("SECOND");
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(output.find(LEAVE_ALTERNATE), second);
@@ -213,7 +107,7 @@ TEST(TerminalUiTest, ExitWithoutStopRestoresTheTerminal) {
     std::exit(5);
     return 0;
   });
-  EXPECT_TRUE(exited_with(child.wait(), 5));
+  EXPECT_EQ(child.wait_exit(), 5);
   const std::size_t shown = child.output().find("RUNNING");
   ASSERT_NE(shown, std::string::npos);
   EXPECT_GT(child.output().rfind(LEAVE_ALTERNATE), shown);
@@ -230,11 +124,9 @@ TEST_P(TerminalSignalTest, SignalThatEndsTheProgramRestoresTheTerminal) {
     kit::input().next(event, 60000);
     return 9;
   });
-  ASSERT_TRUE(child.await_output("WAITING"));
-  kill(child.pid(), GetParam());
-  const int status = child.wait();
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), GetParam());
+  ASSERT_TRUE(child.wait_for("WAITING"));
+  child.signal(GetParam());
+  EXPECT_EQ(child.wait_exit(), 128 + GetParam());
   const std::size_t shown = child.output().find("WAITING");
   const std::size_t left = child.output().rfind(LEAVE_ALTERNATE);
   ASSERT_NE(left, std::string::npos);
@@ -278,7 +170,7 @@ TEST(TerminalUiTest, KeysArriveRawAndMapped) {
     kit::terminal_ui_stop();
     return early ? 2 : 0;
   });
-  ASSERT_TRUE(child.await_output("READY"));
+  ASSERT_TRUE(child.wait_for("READY"));
   child.type("\x03\x11\x1A\x13");                       // Ctrl-C, Ctrl-Q, Ctrl-Z, Ctrl-S
   child.type("\033OA\033[6~\xC3\xA9q\r\t\033[Z\x7F");  // Up, PgDn, é, q, Enter, Tab, Shift-Tab, Backspace
   child.type("\033[<0;5;3M\033[<0;5;3m");               // left button pressed and released at (5, 3)
@@ -287,7 +179,7 @@ TEST(TerminalUiTest, KeysArriveRawAndMapped) {
   child.type("\033");                                   // a lone Esc
   ASSERT_TRUE(child.await_report_lines(count - 1)) << child.report();
   child.resize(40, 10);  // smaller than the screen: what fits is shown
-  EXPECT_TRUE(exited_with(child.wait(), 0));
+  EXPECT_EQ(child.wait_exit(), 0);
   std::string wanted;
   for (const kit::InputEvent& event : expected) wanted += describe(event) + "\n";
   EXPECT_EQ(child.report(), wanted);

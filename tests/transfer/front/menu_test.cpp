@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "front_support.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -63,12 +64,12 @@ TEST(Menu, KeysOfEveryLanguage) {
     ASSERT_TRUE(qx.wait_for(c.prompt));
     // The choice is the first thing the menu acted on: no key before it left
     // the menu or started an operation.
-    EXPECT_NE(without_cr(qx.screen()).find(SHOW + "\n" + c.prompt), std::string::npos);
+    EXPECT_NE(without_cr(qx.output()).find(SHOW + "\n" + c.prompt), std::string::npos);
     qx.type("\r");  // an empty answer goes back to the menu
     ASSERT_TRUE(qx.wait_for(HIDE, 2));
     qx.type("\x1b");
     EXPECT_EQ(qx.wait_exit(), 0);
-    EXPECT_EQ(highlighted(qx.screen()), c.letters + c.letters);
+    EXPECT_EQ(highlighted(qx.output()), c.letters + c.letters);
     EXPECT_TRUE(is_restored(qx.settings()));
   }
 }
@@ -78,10 +79,10 @@ TEST(Menu, MenuLineHighlightsTheFirstLetters) {
   ScratchDir dir;
   PtySession qx(front_test::program_copy(dir.path(), "/e"), {}, dir.path());
   ASSERT_TRUE(qx.wait_for(HIDE));
-  EXPECT_NE(without_cr(qx.screen()).find("Press the first letter of the option you require\n"), std::string::npos);
+  EXPECT_NE(without_cr(qx.output()).find("Press the first letter of the option you require\n"), std::string::npos);
   const std::string line = "  \x1b[0;7mT\x1b[0mransmit  \x1b[0;7mR\x1b[0meceive  \x1b[0;7mS\x1b[0merver  "
                            "\x1b[0;7mL\x1b[0mist  \x1b[0;7mQ\x1b[0muit" + HIDE;
-  EXPECT_NE(qx.screen().find(line), std::string::npos);
+  EXPECT_NE(qx.output().find(line), std::string::npos);
   qx.type("q");
   EXPECT_EQ(qx.wait_exit(), 0);
 }
@@ -93,7 +94,7 @@ TEST(Menu, PendingArgumentServesTheFirstTransmitOnly) {
   qx.type("t");
   ASSERT_TRUE(qx.wait_for("\tNo files found"));
   ASSERT_TRUE(qx.wait_for(HIDE, 2));
-  EXPECT_EQ(qx.screen().find("Transmit which PC files?"), std::string::npos);
+  EXPECT_EQ(qx.output().find("Transmit which PC files?"), std::string::npos);
   qx.type("t");
   ASSERT_TRUE(qx.wait_for("Transmit which PC files?: "));
   qx.type("\r");
@@ -108,10 +109,10 @@ TEST(Menu, WrongCountShowsWhenAnOperationNeedsTheArguments) {
     ScratchDir dir;
     PtySession qx(front_test::program_copy(dir.path(), "/e"), {"a", "b", "c"}, dir.path());
     ASSERT_TRUE(qx.wait_for(HIDE));
-    EXPECT_EQ(qx.screen().find("Wrong number"), std::string::npos);
+    EXPECT_EQ(qx.output().find("Wrong number"), std::string::npos);
     qx.type(choice);
     EXPECT_EQ(qx.wait_exit(), 255);
-    EXPECT_NE(without_cr(qx.screen()).find("Wrong number of arguments\nFile transfer\n"), std::string::npos);
+    EXPECT_NE(without_cr(qx.output()).find("Wrong number of arguments\nFile transfer\n"), std::string::npos);
     EXPECT_TRUE(is_restored(qx.settings()));
   }
 }
@@ -124,15 +125,17 @@ TEST(Menu, MenuLineStaysOnTheTerminalWhenOutputGoesToAFile) {
   PtySession qx(front_test::program_copy(dir.path(), "/e"), {}, dir.path(), output);
   ASSERT_TRUE(qx.wait_for(HIDE));
   qx.type("t");
-  ASSERT_TRUE(PtySession::wait_for_file(output, "Transmit which PC files?: "));
+  ASSERT_TRUE(test_support::wait_for(
+      [&] { return front_test::read_file(output).find("Transmit which PC files?: ") != std::string::npos; },
+      test_support::PATIENCE));
   qx.type("\r");
   ASSERT_TRUE(qx.wait_for(HIDE, 2));
   qx.type("q");
   EXPECT_EQ(qx.wait_exit(), 0);
   EXPECT_EQ(front_test::read_file(output),
             "Press the first letter of the option you require\r\n\r\nTransmit which PC files?: \r\n\r\n");
-  EXPECT_EQ(highlighted(qx.screen()), "TRSLQTRSLQ");
-  EXPECT_EQ(qx.screen().find("Press the first"), std::string::npos);
+  EXPECT_EQ(highlighted(qx.output()), "TRSLQTRSLQ");
+  EXPECT_EQ(qx.output().find("Press the first"), std::string::npos);
 }
 
 TEST(Menu, QuitKeepsTheExitCodeOfTheLastBatch) {
@@ -149,25 +152,6 @@ TEST(Menu, QuitKeepsTheExitCodeOfTheLastBatch) {
   EXPECT_EQ(qx.wait_exit(), 2);
 }
 
-// Server mode from the menu, with the simulated handheld asking for a
-// listing and then ending server mode: the menu comes back.
-TEST(Menu, ServerAnswersTheHandheldThenTheMenuReturns) {
-  ScratchDir dir;
-  front_test::write_file(dir / "hello.txt", "hello");
-  const std::string cable = dir / "cable";
-  PtySession qx(front_test::program_copy(dir.path(), "/e"), {}, dir.path(), "", {"QX_PORT=cable:" + cable});
-  ASSERT_TRUE(qx.wait_for(HIDE));
-  qx.type("s");
-  ASSERT_TRUE(qx.wait_for("Waiting for connection ..."));
-  front_test::Finished handheld =
-      front_test::run(QX_BIN_DIR "/corvantix-sim", {"request", "--cable", cable, "list *.*", "quit"}, dir.path());
-  EXPECT_EQ(handheld.code, 0) << handheld.out;
-  EXPECT_NE(handheld.out.find("HELLO.TXT"), std::string::npos) << handheld.out;
-  ASSERT_TRUE(qx.wait_for(HIDE, 2));
-  qx.type("q");
-  EXPECT_EQ(qx.wait_exit(), 0);
-}
-
 TEST(Menu, EscAndCtrlCLeaveWithTheTerminalRestored) {
   for (const char* key : {"\x1b", "\x03"}) {
     ScratchDir dir;
@@ -175,7 +159,7 @@ TEST(Menu, EscAndCtrlCLeaveWithTheTerminalRestored) {
     ASSERT_TRUE(qx.wait_for(HIDE));
     qx.type(key);
     EXPECT_EQ(qx.wait_exit(), 0);
-    EXPECT_NE(qx.screen().find(SHOW), std::string::npos);
+    EXPECT_NE(qx.output().find(SHOW), std::string::npos);
     EXPECT_TRUE(is_restored(qx.settings()));
   }
 }
@@ -186,7 +170,7 @@ TEST(Menu, TerminationWhileTheMenuWaitsRestoresTheTerminal) {
   ASSERT_TRUE(qx.wait_for(HIDE));
   qx.signal(SIGTERM);
   EXPECT_EQ(qx.wait_exit(), 128 + SIGTERM);
-  EXPECT_NE(qx.screen().rfind(SHOW), std::string::npos);  // the cursor shown again
+  EXPECT_NE(qx.output().rfind(SHOW), std::string::npos);  // the cursor shown again
   EXPECT_TRUE(is_restored(qx.settings()));
 }
 

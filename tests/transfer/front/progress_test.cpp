@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/console.h"
+#include "tests/support/expected_output.h"
+#include "tests/support/fake_clock.h"
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
 #include "transfer/console/progress.h"
@@ -16,14 +17,6 @@
 namespace {
 
 using namespace qx;
-
-class SetClock : public dos::Clock {
- public:
-  std::uint32_t ticks() override { return now; }
-  void idle(unsigned) override {}
-  void sleep_until(std::uint32_t deadline) override { now = deadline; }
-  std::uint32_t now = 0;
-};
 
 std::string backs(std::size_t n) { return std::string(n, '\b'); }
 // What takes a count of n characters off the line.
@@ -47,7 +40,12 @@ class Progress : public ::testing::Test {
   void terminal(int columns) { dos::console_capture(&out, columns); }
   std::string take() { return std::exchange(out, {}); }
 
-  SetClock clock;
+  // Moves the clock on to the tick, or by ticks.
+  void at_tick(std::uint32_t tick) { pass(tick - clock.ticks()); }
+  void pass(std::uint32_t ticks) { clock.advance(std::uint64_t{ticks} * test_support::FakeClock::STEPS_PER_TICK); }
+
+  // Shortly before the tick count wraps at 2^32.
+  test_support::FakeClock clock{0xFFFFFFF0u};
   std::string out;
 };
 
@@ -70,12 +68,12 @@ TEST_F(Progress, RewritesOnlyAChangedCountAndNoSoonerThanTwoTicksAfterTheLast) {
       {42, 1000, backs(4) + " 100%"},
       {90, 1000, ""},
   };
-  clock.now = start;
+  at_tick(start);
   start_progress(1000);
   EXPECT_EQ(take(), steps[0].written);
   for (std::size_t i = 1; i < steps.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i));
-    clock.now = steps[i].tick;
+    at_tick(steps[i].tick);
     advance_progress(steps[i].done);
     EXPECT_EQ(take(), steps[i].written);
   }
@@ -87,7 +85,7 @@ TEST_F(Progress, TheCountLeavesTheLineBeforeAnyOtherText) {
   const std::vector<std::pair<std::string, std::function<void()>>> writers = {
       {"... successful\r\n", [] { print_message(MSG_SUCCESSFUL); }},
       {" - Failed: ", [] { print_message(MSG_FAILED); }},
-      {"\r" + std::string(39, ' ') + "\r", [] { clear_line(); }},
+      {test_support::cleared(), [] { clear_line(); }},
       {"\r\n", [] { new_line(); }},
       {"NAME", [] { write_text("NAME"); }},
   };
@@ -96,14 +94,14 @@ TEST_F(Progress, TheCountLeavesTheLineBeforeAnyOtherText) {
     show_status(MSG_TRANSMITTING);
     write_text("REPORT.TXT");
     start_progress(4000);
-    clock.now += PROGRESS_TICKS;
+    pass(PROGRESS_TICKS);
     advance_progress(1000);
     write();
-    EXPECT_EQ(take(), "\r" + std::string(39, ' ') + "\rTransmitting REPORT.TXT 0%" + backs(3) + " 25%" +
+    EXPECT_EQ(take(), test_support::cleared() + "Transmitting REPORT.TXT 0%" + backs(3) + " 25%" +
                           erasure(4) + text);
     // The file's count has ended with it: nothing more shows, nothing is
     // taken off twice.
-    clock.now += PROGRESS_TICKS;
+    pass(PROGRESS_TICKS);
     advance_progress(4000);
     erase_progress();
     write_text("");
@@ -116,9 +114,9 @@ TEST_F(Progress, ACountThatNoLongerFitsIsTakenOffInsteadOfWrapping) {
   const std::string line = "\r" + std::string(75, 'x');
   write_text(line);
   start_progress(2);
-  clock.now += PROGRESS_TICKS;
+  pass(PROGRESS_TICKS);
   advance_progress(1);
-  clock.now += PROGRESS_TICKS;
+  pass(PROGRESS_TICKS);
   advance_progress(2);
   erase_progress();
   EXPECT_EQ(take(), line + " 0%" + backs(3) + " 50%" + erasure(4));
@@ -144,7 +142,7 @@ TEST_F(Progress, NothingShowsWhereNoCountBelongs) {
     write_text("\r" + c.line);
     start_progress(c.size);
     for (std::uint32_t tick = 1; tick <= 3; ++tick) {
-      clock.now += PROGRESS_TICKS;
+      pass(PROGRESS_TICKS);
       advance_progress(c.size / 3 * tick);
     }
     print_message(MSG_SUCCESSFUL);

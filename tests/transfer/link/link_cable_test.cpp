@@ -25,7 +25,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::seconds;
-using test_support::filler;
+using test_support::filler_block;
 using test_support::reply_to;
 
 // Bounds each end: after it Esc ends an exchange that keeps retrying.
@@ -64,8 +64,8 @@ class CableLinkTest : public ::testing::Test {
   }
 
   void blocks_both_ways(std::size_t length) {
-    const Bytes there = filler(length, 7);
-    const Bytes back = filler(length, 101);
+    const Bytes there = filler_block(length, 7);
+    const Bytes back = filler_block(length, 101);
     test_support::ForkedPart handheld = start_handheld([&] {
       Bytes buffer(qx::BLOCK_LIMIT_MAX);
       const std::size_t got = qx::receive_block(buffer.data(), buffer.size());
@@ -105,7 +105,7 @@ class CableLinkTest : public ::testing::Test {
       const Bytes hello{1};
       qx::send_block(hello.data(), hello.size());
       for (int round = 0; round < rounds; ++round) {
-        const Bytes request = filler(REQUEST_BYTES, static_cast<unsigned>(round));
+        const Bytes request = filler_block(REQUEST_BYTES, static_cast<unsigned>(round));
         Bytes reply(3);
         std::size_t got = 0;
         if (const int result = qx::link_send(request.data(), request.size()); result != qx::LINK_OK) {

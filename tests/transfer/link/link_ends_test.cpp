@@ -29,7 +29,7 @@ namespace {
 using test_support::BlockHandheld;
 using test_support::Bytes;
 using test_support::FakeClock;
-using test_support::filler;
+using test_support::filler_block;
 using test_support::reply_to;
 
 enum class Core { OWN, SHARED };
@@ -93,8 +93,8 @@ class BlocksBothWays : public ::testing::TestWithParam<BlockCase> {};
 // the checksum must arrive as they were sent, at both ends.
 TEST_P(BlocksBothWays, ArriveIntact) {
   const std::size_t length = GetParam().length;
-  const Bytes there = filler(length, 7);
-  const Bytes back = filler(length, 101);
+  const Bytes there = filler_block(length, 7);
+  const Bytes back = filler_block(length, 101);
   LinkEnds ends(GetParam().core, {back});
   Bytes buffer(length + 1);
   std::size_t got = 0;
@@ -125,7 +125,7 @@ void PrintTo(Core core, std::ostream* out) { *out << core_name(core); }
 class RequestsAnsweredAtOnce : public ::testing::TestWithParam<Core> {};
 
 // A request of the size of those of QX's protocol.
-Bytes request_of(int round) { return filler(82, static_cast<unsigned>(round)); }
+Bytes request_of(int round) { return filler_block(82, static_cast<unsigned>(round)); }
 
 // A request and at once its reply, a hundred times, each by a single
 // attempt. The PC turns from following the handheld's acknowledgement to

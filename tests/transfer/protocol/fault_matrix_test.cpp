@@ -76,7 +76,7 @@ int first_data_block(Operation operation) {
   return operation == Operation::fetch ? 5 : 3;
 }
 
-std::string file_data() { return pattern_bytes(FILE_SIZE, 7); }
+std::string file_data() { return filler(FILE_SIZE, 7); }
 
 std::vector<std::string> fault_options(const FaultCase& c) {
   return {"--fault", c.kind + ",block=" + std::to_string(first_data_block(c.operation)) + ",dir=" + c.direction +

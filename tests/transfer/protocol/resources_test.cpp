@@ -41,7 +41,7 @@ TEST(DiskFull, AFetchIntoAFullDiskDeletesThePartialFileAndRefusesIt) {
   for (const Room& room : ROOMS) {
     SCOPED_TRACE(room.name);
     InProcess run;
-    const std::string data = pattern_bytes(FILE_SIZE, 3);
+    const std::string data = filler(FILE_SIZE, 3);
     write_file(run.handheld("BIG.BIN"), data);
     SimulatedHandheld& handheld = run.serve({"--block-size", std::to_string(BLOCK_SIZE), "--requests", "2"});
     const QxEnded qx = run.qx({"/r", "BIG.BIN"}, "", room.bytes);
@@ -67,7 +67,7 @@ TEST(DiskFull, AStoreIntoAFullDiskInServerModeDeletesThePartialFileAndRefusesIt)
   for (const Room& room : ROOMS) {
     SCOPED_TRACE(room.name);
     InProcess run;
-    const std::string data = pattern_bytes(FILE_SIZE, 4);
+    const std::string data = filler(FILE_SIZE, 4);
     write_file(run.handheld("BIG.BIN"), data);
     write_file(run.pc("HERE.TXT"), "here");
     SimulatedHandheld& handheld =
@@ -175,9 +175,9 @@ class HundredsOfRequests : public std::streambuf {
 
 TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverAThousandRequests) {
   InProcess run;
-  write_file(run.pc("A.TXT"), pattern_bytes(700, 5));
+  write_file(run.pc("A.TXT"), filler(700, 5));
   write_file(run.pc("EMPTY.TXT"), "");
-  write_file(run.handheld("B.TXT"), pattern_bytes(300, 6));
+  write_file(run.handheld("B.TXT"), filler(300, 6));
   write_file(run.handheld("EMPTY.TXT"), "");
   std::string qx_output;
   HundredsOfRequests requests(10, run, qx_output);

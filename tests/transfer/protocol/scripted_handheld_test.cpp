@@ -135,7 +135,7 @@ TEST(ScriptedHandheld, DataBlocksFollowTheSmallerBlockSizeExactly) {
   };
   for (const Case& c : cases) {
     HandheldFolders session;
-    const std::string data = pattern_bytes(c.file_size, 3);
+    const std::string data = filler(c.file_size, 3);
     write_file(session.pc("DATA.BIN"), data);
     set_file_time(session.pc("DATA.BIN"), 2022, 8, 9, 10, 11, 12);
     std::vector<Step> steps = {recv, send(short_message(0x21, c.block_size))};

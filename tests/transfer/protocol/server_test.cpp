@@ -47,11 +47,11 @@ std::string transfer(const std::string& status_and_name, const std::string& endi
 
 TEST(ServerMode, ServesFetchesStoresAndListsWithDatesBothWays) {
   InProcess session;
-  const std::string pc_data = pattern_bytes(3000, 11);
+  const std::string pc_data = filler(3000, 11);
   write_file(session.pc("PC.DAT"), pc_data);
   set_file_time(session.pc("PC.DAT"), 2004, 5, 6, 7, 8, 10);
   write_file(session.pc("OLD.TXT"), "old");
-  const std::string handheld_data = pattern_bytes(2000, 12);
+  const std::string handheld_data = filler(2000, 12);
   write_file(session.handheld("HH.DAT"), handheld_data);
   set_file_time(session.handheld("HH.DAT"), 1996, 1, 2, 3, 4, 6);
   write_file(session.handheld("NEW.TXT"), "new");
@@ -90,7 +90,7 @@ TEST(ServerMode, ServesFetchesStoresAndListsWithDatesBothWays) {
 TEST(ServerMode, FailedTransfersAreShownAndServerModeGoesOn) {
   InProcess session;
   write_file(session.pc("S.TXT"), "served");
-  write_file(session.handheld("BIG.BIN"), pattern_bytes(60000, 2));
+  write_file(session.handheld("BIG.BIN"), filler(60000, 2));
   write_file(session.handheld("A.TXT"), "a");
   const std::string disk_full = failed("Disk full or directory does not exist");
   const Served run = serve(session, {"fetch S.TXT to NODIR/S.TXT", "store BIG.BIN", "store A.TXT as NODIR\\A.TXT",

@@ -21,7 +21,7 @@ Finished finish(Process& qx) {
 
 TEST(SimulatorOverCable, ASendAFetchAndAListingArriveWithTheirBytesAndDates) {
   TransferSession session;
-  const std::string sent = pattern_bytes(5000, 1), fetched = pattern_bytes(3000, 2);
+  const std::string sent = filler(5000, 1), fetched = filler(3000, 2);
   write_file(session.pc("OUT.DAT"), sent);
   set_file_time(session.pc("OUT.DAT"), 2030, 12, 31, 23, 59, 58);
   write_file(session.handheld("IN.DAT"), fetched);

@@ -42,7 +42,7 @@ class OneAfterAnother : public port::Port {
 TEST(Simulator, ASendBatchAgreesOnTheHandheldsBlockSizeAndKeepsDates) {
   InProcess run;
   std::filesystem::create_directory(run.pc("OUT"));
-  const std::string exact = pattern_bytes(1024, 1), longer = pattern_bytes(1500, 2);
+  const std::string exact = filler(1024, 1), longer = filler(1500, 2);
   write_file(run.pc("OUT/EMPTY.DAT"), "");
   write_file(run.pc("OUT/EXACT.DAT"), exact);
   write_file(run.pc("OUT/LONGER.DAT"), longer);
@@ -68,7 +68,7 @@ TEST(Simulator, ASendBatchAgreesOnTheHandheldsBlockSizeAndKeepsDates) {
 TEST(Simulator, AFetchBatchBringsTheListedFilesWithTheirDates) {
   InProcess run;
   std::filesystem::create_directory(run.handheld("DOCS"));
-  const std::string big = pattern_bytes(70000, 5);
+  const std::string big = filler(70000, 5);
   write_file(run.handheld("DOCS/X.TXT"), big);
   write_file(run.handheld("DOCS/Y.TXT"), "");
   write_file(run.handheld("DOCS/Z.DOC"), "not matched");
@@ -162,7 +162,7 @@ TEST(Simulator, EachFailureOfASendEndsItsFileAndTheBatchGoesOn) {
 
 TEST(Simulator, ABadChecksumIsRetriedWithoutAWord) {
   InProcess run;
-  const std::string data = pattern_bytes(5000, 9);
+  const std::string data = filler(5000, 9);
   write_file(run.pc("A.BIN"), data);
   SimulatedHandheld& simulator = run.serve({"--fault", "bad-checksum,block=3", "--start-delay", "1"});
   const QxEnded send = run.qx({"/t", "A.BIN"});
@@ -273,7 +273,7 @@ TEST(Simulator, AFetchThatCannotBeWrittenOnThePcIsRefusedToTheHandheld) {
     // The PC's disk fills up: the rest is drained, the partial file
     // deleted, and the handheld told.
     InProcess run;
-    write_file(run.handheld("BIG.BIN"), pattern_bytes(100000, 4));
+    write_file(run.handheld("BIG.BIN"), filler(100000, 4));
     write_file(run.handheld("SMALL.TXT"), "fits");
     SimulatedHandheld& simulator = run.serve();
     const QxEnded fetch = run.qx({"/r", "*.*"}, "", 50000);

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
 namespace qxtest {
@@ -19,15 +21,9 @@ namespace {
 constexpr off_t PC_BYTE = 0;
 constexpr off_t HANDHELD_BYTE = 1;
 
-// Waits, with a deadline, until condition holds; polls every millisecond.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+// Whether condition comes to hold within a minute.
+bool eventually(const std::function<bool()>& condition) {
+  return test_support::wait_for(condition, std::chrono::minutes(1));
 }
 
 // The process that holds the lock on one byte of the cable, 0 for none.
@@ -92,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, ASecondProgramAtOneEnd, ::testing::ValuesIn(SECON
 
 TEST(CableFile, CutShortDuringATransferEndsBothEndsWithOneLineEach) {
   TransferSession session;
-  write_file(session.handheld("BIG.BIN"), pattern_bytes(300000, 7));
+  write_file(session.handheld("BIG.BIN"), filler(300000, 7));
   const auto simulator = session.start_simulator();
   const auto qx = session.start_qx({"/r", "BIG.BIN"});
   ASSERT_TRUE(eventually([&] {

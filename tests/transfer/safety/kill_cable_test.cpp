@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
 namespace qxtest {
@@ -48,12 +49,7 @@ long part_size(const std::string& folder) {
 
 // Whether the part-file came to hold at least size bytes within a minute.
 bool wait_for_part(const std::string& folder, std::size_t size) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (part_size(folder) < static_cast<long>(size)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll between checks of the condition
-  }
-  return true;
+  return test_support::wait_for([&] { return part_size(folder) >= static_cast<long>(size); }, std::chrono::minutes(1));
 }
 
 // Kills QX at the point, then checks the PC folder.
@@ -74,7 +70,7 @@ class AKilledReplacement : public ::testing::TestWithParam<KillPoint> {};
 TEST_P(AKilledReplacement, OfAFetchLeavesTheOldFile) {
   TransferSession session;
   write_file(session.pc("X.TXT"), OLD);
-  write_file(session.handheld("X.TXT"), pattern_bytes(NEW_SIZE, 5));
+  write_file(session.handheld("X.TXT"), filler(NEW_SIZE, 5));
   const auto simulator = session.start_simulator();
   const auto qx = session.start_qx({"/r", "X.TXT"});
   ASSERT_TRUE(qx->wait_for_output(" - overwrite (Y/N)? ", seconds(120))) << qx->output();
@@ -85,7 +81,7 @@ TEST_P(AKilledReplacement, OfAFetchLeavesTheOldFile) {
 TEST_P(AKilledReplacement, OfAServerModeStoreLeavesTheOldFile) {
   TransferSession session;
   write_file(session.pc("X.TXT"), OLD);
-  write_file(session.handheld("NEW.BIN"), pattern_bytes(NEW_SIZE, 6));
+  write_file(session.handheld("NEW.BIN"), filler(NEW_SIZE, 6));
   const auto qx = session.start_qx({"/s"});
   const auto requests = session.start_requests({"store NEW.BIN as X.TXT yes", "quit"});
   kill_at(*qx, GetParam(), session);

@@ -38,8 +38,8 @@ TEST_P(PromptEditing, BackspaceErasesACharacterAndOtherKeysNothing) {
   qx.type("l");
   ASSERT_TRUE(qx.wait_for(PROMPT));
   qx.type("ab\xc3\xa9\x7f" + CURSOR_KEYS + ALT_X + "x\r");
-  ASSERT_TRUE(qx.wait_for("found")) << qx.screen();
-  const std::string& screen = qx.screen();
+  ASSERT_TRUE(qx.wait_for("found")) << qx.output();
+  const std::string screen = qx.output();
   const std::string after_prompt = screen.substr(screen.find(PROMPT) + PROMPT.size());
   EXPECT_EQ(after_prompt.substr(0, after_prompt.find("\r\n")), "ab\xc3\xa9\b \bx\r\r") << after_prompt;
   EXPECT_NE(after_prompt.find("\rABX"), std::string::npos) << after_prompt;

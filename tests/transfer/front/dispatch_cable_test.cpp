@@ -1,5 +1,6 @@
-// The command line reaches the right operation with the names in the right
-// places: QX against the simulated handheld over a virtual cable.
+// QX against the simulated handheld over a virtual cable: the command line
+// reaches the right operation with the names in the right places, and the
+// one-key menu's server mode answers the handheld.
 #include <gtest/gtest.h>
 
 #include "front_support.h"
@@ -11,6 +12,7 @@ using front_test::Finished;
 using front_test::ScratchDir;
 
 const std::string SIMULATOR = QX_BIN_DIR "/corvantix-sim";
+const std::string HIDE = "\x1b" "7\x1b[?25l";  // the menu awaits a key
 
 struct DispatchCase {
   std::vector<std::string> args;
@@ -58,6 +60,25 @@ TEST(Dispatch, LanguageSwitchThenServerMode) {
   EXPECT_NE(qx.out.find("Waiting for connection ..."), std::string::npos);
   EXPECT_EQ(qx.code, 0);
   EXPECT_EQ(handheld.wait_exit(), 0);
+}
+
+// Server mode from the menu, with the simulated handheld asking for a
+// listing and then ending server mode: the menu comes back.
+TEST(Menu, ServerAnswersTheHandheldThenTheMenuReturns) {
+  ScratchDir dir;
+  front_test::write_file(dir / "hello.txt", "hello");
+  const std::string cable = dir / "cable";
+  front_test::PtySession qx(front_test::program_copy(dir.path(), "/e"), {}, dir.path(), "", {"QX_PORT=cable:" + cable});
+  ASSERT_TRUE(qx.wait_for(HIDE));
+  qx.type("s");
+  ASSERT_TRUE(qx.wait_for("Waiting for connection ..."));
+  front_test::Finished handheld =
+      front_test::run(SIMULATOR, {"request", "--cable", cable, "list *.*", "quit"}, dir.path());
+  EXPECT_EQ(handheld.code, 0) << handheld.out;
+  EXPECT_NE(handheld.out.find("HELLO.TXT"), std::string::npos) << handheld.out;
+  ASSERT_TRUE(qx.wait_for(HIDE, 2));
+  qx.type("q");
+  EXPECT_EQ(qx.wait_exit(), 0);
 }
 
 }  // namespace

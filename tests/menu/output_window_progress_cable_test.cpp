@@ -3,20 +3,19 @@
 // window's pseudo-terminal; the count shows in the window while the data
 // moves, and the window's line ends exactly as without it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "menu/qx_program.h"
 #include "platform/kit/child.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/patience.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -39,45 +38,6 @@ class RowAtPolls : public kit::Input {
   std::vector<std::string> rows;
 };
 
-// The simulated Corvantix serving one request from a folder.
-class Handheld {
- public:
-  Handheld(const std::string& drive, const std::string& cable) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::freopen("/dev/null", "w", stdout);
-      std::freopen("/dev/null", "w", stderr);
-      const std::string sim = BIN + "/corvantix-sim";
-      ::execl(sim.c_str(), sim.c_str(), "serve", drive.c_str(), "--cable", cable.c_str(), "--requests", "1",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Handheld() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Handheld(const Handheld&) = delete;
-  Handheld& operator=(const Handheld&) = delete;
-  // Its exit status, -1 when it did not end within a minute.
-  int wait_exit() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
-
 class OutputWindowProgress : public MenuTest {
  protected:
   void TearDown() override {
@@ -87,26 +47,25 @@ class OutputWindowProgress : public MenuTest {
 };
 
 TEST_F(OutputWindowProgress, CountShowsWhileTheDataMovesAndLeavesTheLineClean) {
-  for (const char* program : {"QX.COM", "corvantix-sim"}) {
-    if (::access((BIN + "/" + program).c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
-  }
   scratch_.dir("hand");
   // QX speaks German as delivered: a copy switched to English.
-  ASSERT_EQ(std::system(("cp " + BIN + "/QX.COM " + scratch_ / "bin" + " && cd " + scratch_ / "bin" +
-                         " && ./QX.COM /e </dev/null >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  qxmenu::use_qx_program(scratch_ / "bin/QX.COM");
-  const std::string content(300 * 1024, 'q');
+  qxmenu::use_qx_program(test_support::english_qx(BIN, scratch_ / "bin"));
+  // Several blocks: the region draws the count and asks for keys before
+  // the data has moved.
+  const std::string content = test_support::filler(8 * 1024);
   pc_file("big.dat", content);
   ::setenv("QX_PORT", ("cable:" + scratch_ / "cable").c_str(), 1);
-  Handheld handheld(scratch_ / "hand", scratch_ / "cable");
+  test_support::Process handheld({{BIN + "/corvantix-sim", "serve", scratch_ / "hand", "--cable", scratch_ / "cable",
+                                   "--block-size", "1024", "--requests", "1"},
+                                  scratch_ / "hand",
+                                  {}});
   RowAtPolls polls;
   kit::set_input(&polls);
 
   // The region and the arguments of the transmit list.
   kit::run_in_region(qxmenu::qx_arguments({"/T", test_support::dos_path_of(pc("BIG.DAT"))}), 2, 21, 79, 24, 0x07);
-  EXPECT_EQ(handheld.wait_exit(), 0);
+  ASSERT_TRUE(handheld.wait(test_support::PATIENCE));
+  EXPECT_EQ(handheld.exit_code(), 0);
   EXPECT_EQ(read_file(scratch_ / "hand/BIG.DAT"), content);
 
   const std::string line = "Transmitting BIG.DAT";

@@ -2,108 +2,46 @@
 // back from the screen, running the real QX over a virtual cable against the
 // simulated Corvantix.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dos/utf8.h"
+#include "tests/support/child_process.h"
+#include "tests/support/patience.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/tmux_screen.h"
 
 namespace {
 
-using test_support::output_of;
+using test_support::PATIENCE;
+using test_support::file_exists;
 using test_support::quoted;
+using test_support::read_file;
 
 const std::string BIN = QX_BIN_DIR;
-constexpr auto PATIENCE = std::chrono::seconds(60);
-constexpr auto POLL_STEP = std::chrono::milliseconds(50);
-
-bool succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Waits until the condition holds; false when it did not within PATIENCE.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(POLL_STEP);
-  }
-  return true;
-}
-
-// The lines of a captured screen.
-std::vector<std::string> lines_of(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class QxmenuEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!succeeds("command -v tmux >/dev/null 2>&1")) GTEST_SKIP() << "tmux is not installed";
-    for (const char* program : {"QX.COM", "qxmenu", "corvantix-sim"}) {
-      if (!exists(BIN + "/" + program)) GTEST_SKIP() << program << " is not built";
-    }
     scratch_.dir("bin");
     scratch_.dir("pc");
     scratch_.dir("hand");
     // QX speaks German as delivered: a copy switched to English, with
     // qxmenu beside it, where qxmenu looks for QX.
-    ASSERT_TRUE(succeeds("cp " + quoted(BIN + "/QX.COM") + " " + quoted(BIN + "/qxmenu") + " " +
-                         quoted(scratch_ / "bin")));
-    ASSERT_TRUE(succeeds("cd " + quoted(scratch_ / "bin") + " && ./QX.COM /e </dev/null >/dev/null 2>&1"));
-    std::ofstream(scratch_ / "tmux.conf") << "set -g status off\n";
-    socket_ = "qxmenu-e2e-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-
-  void TearDown() override {
-    if (!socket_.empty()) succeeds(tmux("kill-server") + " >/dev/null 2>&1");
-    if (simulator_ > 0) {
-      ::kill(simulator_, SIGTERM);
-      ::waitpid(simulator_, nullptr, 0);
-    }
-  }
-
-  std::string tmux(const std::string& arguments) const {
-    return "tmux -u -L " + quoted(socket_) + " -f " + quoted(scratch_ / "tmux.conf") + " " + arguments;
+    test_support::english_qx(BIN, scratch_ / "bin");
+    test_support::write_file(scratch_ / "bin/qxmenu", read_file(BIN + "/qxmenu"), 0755);
+    terminal_ = std::make_unique<test_support::TmuxScreen>(
+        scratch_.path(), std::string("qxmenu-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 
   void start_simulator() {
-    simulator_ = ::fork();
-    ASSERT_GE(simulator_, 0);
-    if (simulator_ == 0) {
-      const std::string log = scratch_ / "sim.log";
-      std::freopen(log.c_str(), "w", stdout);
-      std::freopen(log.c_str(), "a", stderr);
-      const std::string sim = BIN + "/corvantix-sim";
-      const std::string hand = scratch_ / "hand";
-      const std::string cable = scratch_ / "cable";
-      ::execl(sim.c_str(), sim.c_str(), "serve", hand.c_str(), "--cable", cable.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    simulator_ = std::make_unique<test_support::Process>(test_support::ProcessOptions{
+        {BIN + "/corvantix-sim", "serve", scratch_ / "hand", "--cable", scratch_ / "cable"}, scratch_ / "hand", {}});
   }
 
   // qxmenu in the pane, after a line of the shell; when it ends, its exit
@@ -111,41 +49,40 @@ class QxmenuEndToEnd : public ::testing::Test {
   void start_qxmenu(const std::string& arguments = "") {
     const std::string command = "printf 'before qxmenu\\n'; QX_PORT=" + quoted("cable:" + (scratch_ / "cable")) +
                                 " LANG=C.UTF-8 " + quoted(scratch_ / "bin/qxmenu") + " " + arguments +
-                                "; printf '[exit %d]' $?; exec sleep 3600";
-    ASSERT_TRUE(succeeds(tmux("new-session -d -s qx -x 80 -y 25 -c " + quoted(scratch_ / "pc") + " " +
-                              quoted(command))));
+                                "; printf '[exit %d]' $?; exec cat >/dev/null";
+    terminal_->start(command, scratch_ / "pc");
     ASSERT_TRUE(wait_for("QXMenu v1.1"));
   }
 
-  std::string screen() const { return output_of(tmux("capture-pane -p -t qx")); }
+  std::string screen() const { return terminal_->screen(); }
   std::string screen_line(int row) const {
-    const std::vector<std::string> lines = lines_of(screen());
+    const std::vector<std::string> lines = terminal_->lines();
     return row >= 1 && row <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row - 1)] : "";
   }
-  bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
+  bool shows(const std::string& text) const { return terminal_->shows(text); }
   bool wait_for(const std::string& text) {
-    const bool seen = eventually([&] { return shows(text); });
+    const bool seen = terminal_->wait_for(text);
     if (!seen) ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen();
     return seen;
   }
   bool wait_until_gone(const std::string& text) {
-    const bool gone = eventually([&] { return !shows(text); });
+    const bool gone = terminal_->wait_until_gone(text);
     if (!gone) ADD_FAILURE() << "the screen kept \"" << text << "\":\n" << screen();
     return gone;
   }
-  void keys(const std::string& names) { ASSERT_TRUE(succeeds(tmux("send-keys -t qx " + names))); }
-  void type(const std::string& text) { ASSERT_TRUE(succeeds(tmux("send-keys -t qx -l " + quoted(text)))); }
+  void keys(const std::string& names) { terminal_->keys(names); }
+  void type(const std::string& text) { terminal_->type(text); }
 
   std::string pc(const std::string& name) const { return scratch_ / ("pc/" + name); }
   std::string hand(const std::string& name) const { return scratch_ / ("hand/" + name); }
-  void put(const std::string& path, const std::string& content) const { std::ofstream(path) << content; }
+  void put(const std::string& path, const std::string& content) const { test_support::write_file(path, content); }
   bool holds(const std::string& path, const std::string& content) const {
-    return eventually([&] { return read_file(path) == content; });
+    return test_support::wait_for([&] { return read_file(path) == content; }, PATIENCE);
   }
 
   test_support::ScratchDir scratch_;
-  std::string socket_;
-  pid_t simulator_ = -1;
+  std::unique_ptr<test_support::TmuxScreen> terminal_;
+  std::unique_ptr<test_support::Process> simulator_;
 };
 
 // A screen line from column 46 on: the inner area of the list window, whose
@@ -184,7 +121,7 @@ TEST_F(QxmenuEndToEnd, TransmitsPickedFilesTicksThemOffAndAsksBeforeOverwriting)
   // The third file is on the handheld already: QX asks in the output window,
   // over the list that has ticked off the first two.
   ASSERT_TRUE(wait_for("C.TXT - overwrite (Y/N)?"));
-  const std::vector<std::string> lines = lines_of(screen());
+  const std::vector<std::string> lines = terminal_->lines();
   EXPECT_NE(lines.at(19).find("Transmitting"), std::string::npos) << screen();
   EXPECT_EQ(list_row(lines.at(1)).rfind("\xE2\x88\x9A", 0), 0u) << lines.at(1);  // √
   EXPECT_NE(lines.at(1).find("\\A.TXT"), std::string::npos);
@@ -211,14 +148,14 @@ TEST_F(QxmenuEndToEnd, ReceivesPickedNamesFromTheSortedListingAndLeavesNoScratch
   start_qxmenu();
   keys("Down Enter");
   ASSERT_TRUE(wait_for("Corvantix Files"));
-  const std::vector<std::string> lines = lines_of(screen());
+  const std::vector<std::string> lines = terminal_->lines();
   EXPECT_NE(lines.at(4).find("Corvantix Files"), std::string::npos) << screen();
   EXPECT_NE(lines.at(5).find("ALPHA.TXT"), std::string::npos) << screen();
   EXPECT_NE(lines.at(6).find("B.TXT"), std::string::npos);
   EXPECT_NE(lines.at(7).find("MID.DAT"), std::string::npos);
   EXPECT_NE(lines.at(8).find("ZETA.TXT"), std::string::npos);
   EXPECT_NE(lines.at(9).find("\xE2\x95\x98"), std::string::npos) << "four names: rows 5 to 10";  // ╘
-  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
+  EXPECT_FALSE(file_exists(pc("QXMENU.DQR")));
   keys("Enter");  // ALPHA.TXT
   ASSERT_TRUE(wait_for("  ALPHA.TXT"));
   keys("End Enter");  // ZETA.TXT
@@ -233,8 +170,8 @@ TEST_F(QxmenuEndToEnd, ReceivesPickedNamesFromTheSortedListingAndLeavesNoScratch
   keys("y");
   EXPECT_TRUE(holds(pc("ZETA.TXT"), "zeta\n"));
   ASSERT_TRUE(wait_until_gone("Receive List"));
-  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
-  EXPECT_FALSE(exists(pc("B.TXT")));
+  EXPECT_FALSE(file_exists(pc("QXMENU.DQR")));
+  EXPECT_FALSE(file_exists(pc("B.TXT")));
   keys("Escape");
   EXPECT_TRUE(wait_for("[exit 0]"));
 }
@@ -281,8 +218,8 @@ TEST_F(QxmenuEndToEnd, EscLeavesEachStepWithoutRunningAnything) {
   ASSERT_TRUE(wait_for("Corvantix Files"));
   keys("Escape");
   ASSERT_TRUE(wait_until_gone("Receive List"));
-  EXPECT_FALSE(exists(pc("Z.TXT")));
-  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
+  EXPECT_FALSE(file_exists(pc("Z.TXT")));
+  EXPECT_FALSE(file_exists(pc("QXMENU.DQR")));
   // Esc in the main menu ends the program as Quit does.
   keys("Escape");
   EXPECT_TRUE(wait_for("[exit 0]"));
@@ -306,7 +243,7 @@ TEST_F(QxmenuEndToEnd, FetchesFromTheMasksSubfolderAndShowsTheDeclinedFileWithIt
   // The batch ends with the list, its marks and why OTHER.DOC was not
   // fetched, until a key.
   ASSERT_TRUE(wait_for("Press any key"));
-  const std::vector<std::string> lines = lines_of(screen());
+  const std::vector<std::string> lines = terminal_->lines();
   EXPECT_NE(lines.at(0).find("Not Done"), std::string::npos) << screen();
   EXPECT_EQ(list_row(lines.at(1)).rfind("\xE2\x88\x9A INNER.DOC ", 0), 0u) << screen();  // √
   EXPECT_EQ(list_row(lines.at(2)).rfind("X OTHER.DOC ", 0), 0u);
@@ -334,7 +271,7 @@ TEST_F(QxmenuEndToEnd, WithoutAHandheldTheListingShowsQxWaitingAndEscSaysThatNon
   keys("Enter");
   ASSERT_TRUE(wait_until_gone("Receive List"));
   EXPECT_TRUE(shows("QXMenu v1.1"));
-  EXPECT_FALSE(exists(pc("QXMENU.DQR")));
+  EXPECT_FALSE(file_exists(pc("QXMENU.DQR")));
   keys("Escape");
   EXPECT_TRUE(wait_for("[exit 0]"));
 }
@@ -372,7 +309,7 @@ TEST_F(QxmenuEndToEnd, SignsOffWithTwoLinesOnTheScreenItStartedOnAndExitCodeZero
   EXPECT_FALSE(shows("before qxmenu")) << "the menu runs on the alternate screen";
   keys("End Enter");  // Quit
   ASSERT_TRUE(wait_for("[exit 0]"));
-  const std::vector<std::string> lines = lines_of(screen());
+  const std::vector<std::string> lines = terminal_->lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "before qxmenu");
   EXPECT_EQ(lines[1].rfind("QXMenu v1.1", 0), 0u) << screen();

@@ -1,0 +1,79 @@
+// qx-portcheck --loopback against the simulator playing the plug on a
+// virtual cable: every combination followed and a rate given; a stuck line
+// named, exit code 1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "platform/port/cable_format.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+using test_support::Process;
+using test_support::seconds;
+
+// Whether process pid holds the handheld's end of the cable: it has opened
+// the cable and plays the plug from then on.
+bool holds_handheld_end(const std::string& cable, pid_t pid) {
+  const int fd = ::open(cable.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = port::CABLE_STATUS_OFFSET;
+  lock.l_len = 1;
+  const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK && lock.l_pid == pid;
+  ::close(fd);
+  return held;
+}
+
+struct Checked {
+  int code;
+  std::string out;
+};
+
+Checked check_with_plug(const std::vector<std::string>& plug_options) {
+  test_support::ScratchDir scratch;
+  const std::string cable = scratch / "cable";
+  std::vector<std::string> plug_argv{QX_BIN_DIR "/corvantix-sim", "loopback", "--cable", cable};
+  plug_argv.insert(plug_argv.end(), plug_options.begin(), plug_options.end());
+  Process plug({plug_argv, scratch.path(), {}});
+  EXPECT_TRUE(test_support::wait_for([&] { return holds_handheld_end(cable, plug.pid()); }, std::chrono::seconds(60)))
+      << plug.errors();
+  Process check({{QX_BIN_DIR "/qx-portcheck", "--loopback"}, scratch.path(), {{"QX_PORT", "cable:" + cable}}});
+  check.close_input();
+  EXPECT_TRUE(check.wait(seconds(120))) << check.output();
+  plug.stop();
+  EXPECT_EQ(plug.exit_code(), 0) << plug.errors();
+  return {check.exit_code(), check.output()};
+}
+
+TEST(LoopbackPlug, EveryCombinationIsFollowedAndARateGiven) {
+  const Checked run = check_with_plug({});
+  EXPECT_EQ(run.code, 0) << run.out;
+  for (const char* row : {"D0 0 D1 0 -> Select 0 Paper End 0: followed", "D0 1 D1 0 -> Select 1 Paper End 0: followed",
+                          "D0 0 D1 1 -> Select 0 Paper End 1: followed", "D0 1 D1 1 -> Select 1 Paper End 1: followed"}) {
+    EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find("Link rate:  at most "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Result:     the port and the plug pass the loopback test"), std::string::npos) << run.out;
+}
+
+TEST(LoopbackPlug, AStuckLineIsNamedWithItsPins) {
+  const Checked select = check_with_plug({"--stuck", "select"});
+  EXPECT_EQ(select.code, 1) << select.out;
+  EXPECT_NE(select.out.find("Select does not follow D0 (pins 2 and 13)"), std::string::npos) << select.out;
+  EXPECT_EQ(select.out.find("Paper End does not follow"), std::string::npos) << select.out;
+  const Checked paper_end = check_with_plug({"--stuck", "paper-end"});
+  EXPECT_EQ(paper_end.code, 1) << paper_end.out;
+  EXPECT_NE(paper_end.out.find("Paper End does not follow D1 (pins 3 and 12)"), std::string::npos) << paper_end.out;
+  EXPECT_EQ(paper_end.out.find("Link rate"), std::string::npos) << paper_end.out;
+}
+
+}  // namespace
