@@ -3,7 +3,8 @@
 # label "long", started first in the background, because they wait on the
 # link's timing far more than they use the processors), then the fuzz targets
 # for a bounded time, then every other test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. The long runs' summary comes last.
+# UndefinedBehaviorSanitizer. The long runs' summary is told before the
+# sanitizer pass, whose summary comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -23,10 +24,11 @@ tools/fuzz.sh  # every fuzz target for FUZZ_SECONDS (default 60) under the sanit
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
 
 long_status=0
 wait "$long_pid" || long_status=$?
 echo "---- the long runs of the optimised build"
 cat "$long_log"
-exit "$long_status"
+[ "$long_status" -eq 0 ] || exit "$long_status"
+
+ctest --preset sanitize -j "$jobs"
