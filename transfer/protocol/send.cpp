@@ -1,7 +1,10 @@
 #include "transfer/protocol/send.h"
 
+#include <cstring>
+
 #include "transfer/front/command_line.h"
 #include "transfer/front/console_output.h"
+#include "transfer/front/console_report.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"
@@ -12,8 +15,7 @@ namespace qx {
 namespace {
 
 void show_transmitting(const char* destination) {
-  show_status(MSG_TRANSMITTING);
-  write_text(destination);
+  transfer_report().file_started(Direction::send, destination, false);
 }
 
 void send_short_message(std::uint8_t code, std::uint16_t word) {
@@ -23,11 +25,9 @@ void send_short_message(std::uint8_t code, std::uint16_t word) {
 
 // After ST_EXISTS: the user decides; declining ends the file quietly.
 void settle_overwrite(const char* destination, std::uint16_t word) {
-  clear_line();
-  write_text(destination);
-  if (!ask_overwrite()) {
+  if (!transfer_report().overwrite_agreed(Direction::send, destination, false)) {
     send_short_message(ST_REFUSED, word);
-    new_line();
+    transfer_report().overwrite_declined();
     fail(OUTCOME_QUIET);
   }
   send_short_message(ANS_PROCEED, word);
@@ -37,7 +37,7 @@ void settle_overwrite(const char* destination, std::uint16_t word) {
 }  // namespace
 
 void send_one(const PcFilePair& file) {
-  if (!file.destination_fits) fail_bad_name(MSG_TRANSMITTING, file.source);
+  if (!file.destination_fits) fail_bad_name(Direction::send, file.source);
   FileFacts facts;
   if (!open_pc_file(file.source, facts)) {
     show_transmitting(file.destination);
@@ -70,7 +70,17 @@ int send_entry(const PcFilePair& file) {
   return run_file_entry([&file] { send_one(file); });
 }
 
+int store_file(const char* pc_path, const char* remote_path) {
+  user_aborted = false;
+  block_limit = BLOCK_LIMIT_MAX;
+  block_buffer = transfer_buffer;
+  const dos::FindData unused{};  // send_one looks the file up itself
+  const PcFilePair file{pc_path, remote_path, std::strlen(remote_path) <= MAX_NAME_CHARS, unused};
+  return send_entry(file);
+}
+
 void send_command() {
+  const ReportInForce console(console_report());
   files_total = 0;
   user_aborted = false;
   prepare_name(pc_name, PC_NAME_SIZE, pc_side, true);
