@@ -1,0 +1,34 @@
+#include "mount/handheld_names.h"
+
+#include "platform/dos/cp437.h"
+#include "platform/dos/fold_upper.h"
+#include "platform/dos/short_names.h"
+
+namespace qx_mount {
+
+std::optional<std::string> handheld_name(std::string_view utf8) {
+  bool lossless = false;
+  std::string name = dos::folded_cp437_name(utf8, lossless);
+  if (!lossless || !dos::is_valid_short_name(name)) return std::nullopt;
+  return name;
+}
+
+std::optional<std::string> shown_name(std::string_view cp437) {
+  if (cp437.empty() || cp437 == "." || cp437 == ".." || cp437.find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string safe(cp437);
+  for (char& ch : safe) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (code < 0x20 || code == 0x7F) ch = '?';
+  }
+  return dos::cp437_to_utf8(safe);
+}
+
+std::string name_key(std::string_view utf8) {
+  std::string key = dos::utf8_to_cp437(utf8);
+  for (char& ch : key) ch = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(ch)));
+  return key;
+}
+
+}  // namespace qx_mount
