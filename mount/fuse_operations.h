@@ -1,5 +1,4 @@
 #pragma once
-#define FUSE_USE_VERSION 35
 #include <fuse.h>
 
 #include "mount/handheld_folder.h"

@@ -51,6 +51,11 @@ int HandheldFolder::refresh_listing() {
   const int error = link_.list(remote_path("*.*"), listed);
   if (error != 0) return failed("listing", "*.*", error);
   std::map<std::string, Entry> fresh;
+  // An open file stays, whatever the handheld has: a new one is stored only
+  // when it is closed.
+  for (const auto& [key, entry] : entries_) {
+    if (is_open(entry.handheld)) fresh.emplace(key, entry);
+  }
   for (const std::string& handheld : listed) {
     const std::optional<std::string> shown = shown_name(handheld);
     if (!shown) continue;
@@ -59,7 +64,7 @@ int HandheldFolder::refresh_listing() {
     if (known != entries_.end() && known->second.handheld == handheld) entry.cached = known->second.cached;
     fresh.emplace(name_key(*shown), std::move(entry));
   }
-  // A file gone from the handheld leaves the cache too, unless it is open.
+  // A file gone from the handheld leaves the cache too.
   for (const auto& [key, entry] : entries_) {
     if (entry.cached && fresh.count(key) == 0) ::unlink(linux_cache_path(entry.handheld).c_str());
   }
@@ -77,11 +82,22 @@ int HandheldFolder::fetch_into_cache(Entry& entry) {
   return 0;
 }
 
+bool HandheldFolder::is_open(const std::string& handheld) const {
+  for (const auto& [fd, open_file] : open_files_) {
+    if (open_file.handheld == handheld) return true;
+  }
+  return false;
+}
+
 int HandheldFolder::store_from_cache(const std::string& handheld) {
   const int error = link_.store(dos_cache_path(handheld), remote_path(handheld));
   listed_ = false;  // the listing is taken again after the mount wrote a file
-  if (error != 0) return failed("storing", handheld, error);
-  return 0;
+  if (error == 0) return 0;
+  // The cached copy is not the handheld's: the next look fetches the file.
+  for (auto& [key, entry] : entries_) {
+    if (entry.handheld == handheld) entry.cached = false;
+  }
+  return failed("storing", handheld, error);
 }
 
 int HandheldFolder::find(const std::string& shown, bool fetch, Entry*& entry) {
@@ -119,7 +135,7 @@ int HandheldFolder::open(const std::string& shown, int flags, int& fd) {
   fd = ::open(path.c_str(), (flags & (O_ACCMODE | O_TRUNC)) | (truncate ? O_CREAT : 0), 0644);
   if (fd < 0) return -errno;
   entry->cached = true;
-  open_files_[fd] = OpenFile{entry->handheld, writing && truncate};
+  open_files_[fd] = OpenFile{entry->handheld, writing, writing && truncate};
   return 0;
 }
 
@@ -130,7 +146,7 @@ int HandheldFolder::create(const std::string& shown, int& fd) {
   fd = ::open(linux_cache_path(*handheld).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return -errno;
   entries_[name_key(shown)] = Entry{shown, *handheld, true};
-  open_files_[fd] = OpenFile{*handheld, true};
+  open_files_[fd] = OpenFile{*handheld, true, true};
   return 0;
 }
 
@@ -161,7 +177,13 @@ int HandheldFolder::change_closed(const std::string& shown,
   if (const int error = find(shown, true, entry); error != 0) return error;
   const std::string handheld = entry->handheld;
   if (const int error = change(linux_cache_path(handheld)); error != 0) return error;
-  return store_from_cache(handheld);
+  // A file open for writing under another descriptor is stored when that
+  // is closed.
+  bool stored_later = false;
+  for (auto& [fd, open_file] : open_files_) {
+    if (open_file.handheld == handheld && open_file.writing) stored_later = open_file.dirty = true;
+  }
+  return stored_later ? 0 : store_from_cache(handheld);
 }
 
 }  // namespace qx_mount

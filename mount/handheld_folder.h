@@ -42,7 +42,8 @@ class HandheldFolder {
   void release(int fd);
   // Marks the open file written (a change of size or time through it).
   void written(int fd);
-  // A change to a closed file: applied to the cached copy and stored at once.
+  // A change made by name: applied to the cached copy, and stored at once
+  // unless the file is open for writing (then it is stored on its close).
   int change_closed(const std::string& shown, const std::function<int(const std::string& cache_path)>& change);
 
  private:
@@ -53,10 +54,12 @@ class HandheldFolder {
   };
   struct OpenFile {
     std::string handheld;
-    bool dirty = false;
+    bool writing = false;
+    bool dirty = false;  // written since it was last stored
   };
 
   int refresh_listing();
+  bool is_open(const std::string& handheld) const;
   // The entry of shown, fetched into the cache when fetch is set.
   int find(const std::string& shown, bool fetch, Entry*& entry);
   int fetch_into_cache(Entry& entry);

@@ -5,11 +5,27 @@
 #include "platform/dos/short_names.h"
 
 namespace qx_mount {
+namespace {
+
+
+// Folding a DOS name also takes the accents off small letters (an e with
+// acute becomes E): only ASCII letters may change, and only in case.
+bool only_case_changed(std::string_view cp437, std::string_view folded) {
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto given = static_cast<unsigned char>(cp437[i]);
+    if (given != static_cast<unsigned char>(folded[i]) && !(given >= 'a' && given <= 'z')) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::string> handheld_name(std::string_view utf8) {
   bool lossless = false;
   std::string name = dos::folded_cp437_name(utf8, lossless);
-  if (!lossless || !dos::is_valid_short_name(name)) return std::nullopt;
+  if (!lossless || !dos::is_valid_short_name(name) || !only_case_changed(dos::utf8_to_cp437(utf8), name)) {
+    return std::nullopt;
+  }
   return name;
 }
 
