@@ -39,7 +39,13 @@ std::string HandheldFolder::dos_cache_path(const std::string& handheld) const {
 
 int HandheldFolder::failed(const std::string& what, const std::string& handheld, int error) {
   if (settings_.tell_failure) {
-    settings_.tell_failure(what + " " + dos::cp437_to_utf8(remote_path(handheld)) + ": " + error_text(error));
+    // The name came from the handheld: its control bytes never reach a terminal.
+    std::string name = remote_path(handheld);
+    for (char& ch : name) {
+      const auto code = static_cast<unsigned char>(ch);
+      if (code < 0x20 || code == 0x7F) ch = '?';
+    }
+    settings_.tell_failure(what + " " + dos::cp437_to_utf8(name) + ": " + error_text(error));
   }
   return error;
 }

@@ -39,9 +39,11 @@ class MountFolder : public ::testing::Test {
   // The folder, with the handheld serving with options and a listing kept
   // for lifetime.
   qx_mount::HandheldFolder& mount(const std::vector<std::string>& options = {},
-                                  std::chrono::milliseconds lifetime = std::chrono::hours(1)) {
+                                  std::chrono::milliseconds lifetime = std::chrono::hours(1),
+                                  const std::string& handheld_folder = "") {
     attach(run.serve(options));
     qx_mount::FolderSettings settings;
+    settings.handheld_folder = handheld_folder;
     settings.listing_lifetime = lifetime;
     settings.cache_dir = cache_dir;
     settings.tell_failure = [this](const std::string& line) { failures.push_back(line); };
@@ -83,6 +85,28 @@ TEST_F(MountFolder, ListsTheHandheldsNames) {
   mount();
   EXPECT_EQ(names(), (std::vector<std::string>{"A.TXT", "B.DAT"}));
   EXPECT_EQ(console, "");
+}
+
+TEST_F(MountFolder, ShowsAndWritesTheHandheldFolderItWasGiven) {
+  std::filesystem::create_directory(run.handheld("DOCS"));
+  write_file(run.handheld("TOP.TXT"), "top");
+  write_file(run.handheld("DOCS/IN.TXT"), "in docs");
+  mount({}, std::chrono::hours(1), "A:\\DOCS");
+  EXPECT_EQ(names(), (std::vector<std::string>{"IN.TXT"}));
+  struct stat facts {};
+  ASSERT_EQ(folder->attributes("IN.TXT", facts), 0);
+  EXPECT_EQ(read_file(cache_dir + "/IN.TXT"), "in docs");
+  int fd = -1;
+  ASSERT_EQ(folder->create("OUT.TXT", fd), 0);
+  EXPECT_EQ(write_and_close(fd, "out"), 0);
+  EXPECT_EQ(read_file(run.handheld("DOCS/OUT.TXT")), "out");
+  EXPECT_FALSE(file_exists(run.handheld("OUT.TXT")));
+}
+
+TEST_F(MountFolder, AFolderTheHandheldLacksGivesNoSuchFile) {
+  mount({}, std::chrono::hours(1), "A:\\NONE");
+  std::vector<std::string> shown;
+  EXPECT_EQ(folder->names(shown), -ENOENT);
 }
 
 TEST_F(MountFolder, TheFirstLookFetchesTheFileWithItsSizeAndDate) {
