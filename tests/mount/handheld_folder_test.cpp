@@ -12,7 +12,6 @@
 
 #include "mount/handheld_folder.h"
 #include "platform/dos/console.h"
-#include "platform/port/cable_format.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/link/line.h"
 
@@ -20,12 +19,6 @@ namespace qxtest {
 namespace {
 
 constexpr std::uint32_t LIMIT_TICKS = 40;
-
-class SilentLine : public port::Port {
- public:
-  void write_data(std::uint8_t) override {}
-  std::uint8_t read_status() override { return port::CABLE_STATUS_IDLE; }
-};
 
 class MountFolder : public ::testing::Test {
  protected:

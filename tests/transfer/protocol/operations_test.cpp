@@ -7,7 +7,6 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/keyboard.h"
-#include "platform/port/cable_format.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
@@ -44,13 +43,6 @@ class RecordingReport : public qx::TransferReport {
 
  private:
   bool agree_;
-};
-
-// The handheld's lines at rest: nothing at the other end.
-class SilentLine : public port::Port {
- public:
-  void write_data(std::uint8_t) override {}
-  std::uint8_t read_status() override { return port::CABLE_STATUS_IDLE; }
 };
 
 class Operations : public ::testing::Test {
