@@ -160,6 +160,24 @@ TEST_F(MountCable, ShowsTheHandheldsNamesSizesAndDatesAndReadsEveryFileAsItIs) {
   }
 }
 
+// Two readers at once: each first look fetches over the one link, in turn.
+TEST_F(MountCable, ReadersAtTheSameTimeTakeTheirTurnsOnTheLink) {
+  write_file(drive("ONE.TXT"), qxtest::pattern_bytes(150, 1));
+  write_file(drive("TWO.TXT"), qxtest::pattern_bytes(150, 2));
+  start_simulator();
+  start_mount();
+  Process one(program({"/usr/bin/cat", mnt("ONE.TXT")}));
+  Process two(program({"/usr/bin/cat", mnt("TWO.TXT")}));
+  one.close_input();
+  two.close_input();
+  ASSERT_TRUE(one.wait(RUN_LIMIT));
+  ASSERT_TRUE(two.wait(RUN_LIMIT));
+  EXPECT_EQ(one.exit_code(), 0) << one.errors();
+  EXPECT_EQ(two.exit_code(), 0) << two.errors();
+  EXPECT_EQ(one.output(), read_file(drive("ONE.TXT")));
+  EXPECT_EQ(two.output(), read_file(drive("TWO.TXT")));
+}
+
 TEST_F(MountCable, ACopyIntoTheMountArrivesWholeWithItsDateAndOverwritesAnExistingFile) {
   write_file(drive("OLD.TXT"), "the handheld's version");
   write_file(pc_ + "/new.txt", qxtest::pattern_bytes(200, 5));
