@@ -8,7 +8,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${log}")
 endif()
 
-foreach(program QX.COM qxmenu corvantix-sim qx-portcheck)
+foreach(program QX.COM qxmenu corvantix-sim qx-portcheck qx-mount)
   set(path ${PREFIX}/${BINDIR}/${program})
   if(NOT EXISTS ${path} OR IS_SYMLINK ${path} OR IS_DIRECTORY ${path})
     message(FATAL_ERROR "${program} is not installed as a program file in ${PREFIX}/${BINDIR}")

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing QX need, when any is
 # missing. As root it runs apt-get; otherwise it prints the line to run.
 set -euo pipefail
-packages=(cmake g++ make clang libclang-rt-14-dev libgtest-dev libgmock-dev libncurses-dev tmux groff-base man-db dpkg-dev lintian)
+packages=(cmake g++ make clang libclang-rt-14-dev libgtest-dev libgmock-dev libncurses-dev tmux groff-base man-db dpkg-dev lintian fuse3 libfuse3-dev pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

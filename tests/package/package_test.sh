@@ -33,9 +33,9 @@ for library in libc6 libncursesw6 libstdc++6; do
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' | sort >"$scratch/files"
-for path in usr/bin/QX.COM usr/bin/qx usr/bin/qxmenu usr/bin/corvantix-sim usr/bin/qx-portcheck \
+for path in usr/bin/QX.COM usr/bin/qx usr/bin/qxmenu usr/bin/corvantix-sim usr/bin/qx-portcheck usr/bin/qx-mount \
   usr/share/man/man1/qx.1.gz usr/share/man/man1/qxmenu.1.gz usr/share/man/man1/corvantix-sim.1.gz \
-  usr/share/man/man1/qx-portcheck.1.gz usr/share/doc/qx/copyright usr/share/doc/qx/changelog.gz \
+  usr/share/man/man1/qx-portcheck.1.gz usr/share/man/man1/qx-mount.1.gz usr/share/doc/qx/copyright usr/share/doc/qx/changelog.gz \
   usr/share/doc/qx/README.md; do
   grep -qx "$path" "$scratch/files" || fail "the package lacks $path"
 done

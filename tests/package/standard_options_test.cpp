@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, StandardOptions,
                          ::testing::Values(ProgramCase{"qx", "Dateienübertragung"},
                                            ProgramCase{"qxmenu", "Usage: qxmenu [MASK]"},
                                            ProgramCase{"qx-portcheck", "Usage: qx-portcheck [-s SECONDS | --loopback]"},
-                                           ProgramCase{"corvantix-sim", "Usage: corvantix-sim serve DIR [options]"}),
+                                           ProgramCase{"corvantix-sim", "Usage: corvantix-sim serve DIR [options]"},
+                                           ProgramCase{"qx-mount", "Usage: qx-mount [options] MOUNTPOINT"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& program) {
                            std::string name = program.param.name;
                            for (char& c : name) c = c == '-' ? '_' : c;

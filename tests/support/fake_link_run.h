@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/support/test_keys.h"
+#include "transfer/front/console_report.h"
 #include "tests/support/block_handheld.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_line.h"
@@ -27,6 +28,7 @@ class LinkRun {
 
  private:
   FakeLine line_{clock, handheld};
+  qx::ReportInForce report_{qx::console_report()};
   TestKeys keyboard_;
 };
 

@@ -5,6 +5,7 @@
 #include "transfer/console/messages.h"
 #include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
+#include "transfer/front/console_report.h"
 #include "transfer/front/language_byte.h"
 #include "transfer/front/menu.h"
 #include "transfer/protocol/commands.h"
@@ -27,6 +28,9 @@ void change_language_by_switch(std::uint16_t switches) {
 }  // namespace
 
 int main_sequence() {
+  // What the operations tell reaches the user as QX's lines on standard
+  // output and its question at the keyboard.
+  const ReportInForce console(console_report());
   std::uint16_t switches = scan_switches("TRSEFDL");
   change_language_by_switch(switches);
   if (switches & SW_SERVER) {

@@ -1,7 +1,5 @@
 // The shared link state and the frame around every link operation.
 #include "platform/dos/dos_files.h"
-#include "transfer/console/console_output.h"
-#include "transfer/console/messages.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
 
@@ -16,14 +14,11 @@ bool user_aborted = false;
 bool connection_open() {
   transfer_handle = NO_HANDLE;
   link_open();
-  clear_line();
-  print_message(MSG_WAITING);
   return true;
 }
 
 void connection_close() {
   link_close();
-  clear_line();
   if (transfer_handle != NO_HANDLE) {
     dos::close_file(transfer_handle);
     transfer_handle = NO_HANDLE;

@@ -3,6 +3,7 @@
 // escape.
 #include "transfer/link/exchange.h"
 
+#include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
 #include "transfer/link/link_call.h"
 
@@ -15,11 +16,23 @@ void poll_escape_key() {
   fail(OUTCOME_QUIET);
 }
 
+
+std::uint32_t connection_limit = NO_CONNECTION_LIMIT;
+
+// Elapsed ticks in 32 bits, so that the count's wrap does not lengthen a wait.
+bool past_connection_limit(std::uint32_t start) {
+  return connection_limit != NO_CONNECTION_LIMIT && dos::read_ticks() - start >= connection_limit;
+}
+
 }  // namespace
 
+void set_connection_limit(std::uint32_t ticks) { connection_limit = ticks; }
+
 std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
+  const std::uint32_t start = dos::read_ticks();
   for (;;) {
     poll_escape_key();
+    if (past_connection_limit(start)) fail(OUTCOME_COMMS);
     std::size_t received = 0;
     const int result = direction == DIR_SEND ? link_send(buffer, length) : link_receive(buffer, length, &received);
     switch (result) {

@@ -32,6 +32,12 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction);
 void send_block(const std::uint8_t* buffer, std::size_t length);
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
 
+// How long an exchange waits for the other side, in clock ticks: once a
+// failed attempt ends that long after the exchange began, it fails with
+// OUTCOME_COMMS. NO_CONNECTION_LIMIT, QX's own, waits until Esc.
+constexpr std::uint32_t NO_CONNECTION_LIMIT = 0;
+void set_connection_limit(std::uint32_t ticks);
+
 // The failure escape. set_fail_point arms the one fail point and runs the
 // operation: 0 when it returns normally, else the outcome that fail carried
 // (fail(0) arrives as 1). No abandoned call continues.

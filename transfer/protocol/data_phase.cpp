@@ -7,6 +7,7 @@
 #include "transfer/console/progress.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/received_file.h"
+#include "transfer/protocol/transfer_report.h"
 
 namespace qx {
 namespace {
@@ -57,7 +58,8 @@ bool open_pc_file(const char* pc_path, FileFacts& facts) {
 }
 
 int send_file_data(std::uint32_t size) {
-  start_progress(size);
+  TransferReport& report = transfer_report();
+  report.progress_started(size);
   std::uint32_t remaining = size;
   while (remaining > 0) {
     const std::size_t length = std::min<std::uint32_t>(remaining, block_limit);
@@ -67,7 +69,7 @@ int send_file_data(std::uint32_t size) {
     }
     send_block(block_buffer, length);
     remaining -= static_cast<std::uint32_t>(length);
-    advance_progress(size - remaining);
+    report.progress_advanced(size - remaining);
   }
   release_transfer_file();
   ShortMessage status;
@@ -79,7 +81,8 @@ int receive_file_data(const FileFacts& header, const char* pc_path, bool replaci
   int status = 0;
   ReceivedFile file(pc_path, replacing);
   if (!file.created()) status = OUTCOME_NO_CREATE;
-  start_progress(header.size);
+  TransferReport& report = transfer_report();
+  report.progress_started(header.size);
   std::uint32_t remaining = header.size;
   while (remaining > 0) {
     const std::size_t length = std::min<std::uint32_t>(remaining, block_limit);
@@ -89,7 +92,7 @@ int receive_file_data(const FileFacts& header, const char* pc_path, bool replaci
       status = OUTCOME_DISK_FULL;
     }
     remaining -= static_cast<std::uint32_t>(length);
-    advance_progress(header.size - remaining);
+    report.progress_advanced(header.size - remaining);
   }
   if (status == 0) dos::set_file_time(transfer_handle, header.time, header.date);
   // A file not received whole is deleted, a replacement with the old file

@@ -35,13 +35,12 @@ bool merge_pc_name(NameSpec& pc, const std::string& pattern, const char* listed)
 bool settle_overwrite(const char* pc_path) {
   FileFacts existing;
   if (!find_pc_file(pc_path, existing)) return false;
-  clear_line();
-  write_received_text(pc_path);
-  if (!ask_overwrite()) {
-    new_line();
+  TransferReport& report = transfer_report();
+  if (!report.overwrite_agreed(Direction::fetch, pc_path, true)) {
+    report.overwrite_declined();
     fail(OUTCOME_QUIET);
   }
-  show_status(MSG_WAITING);
+  report.waiting();
   return true;
 }
 
@@ -57,14 +56,13 @@ bool listed_name_is_safe(const char* name) {
 }
 
 void fetch_one(const FetchTarget& file) {
-  if (!file.usable) fail_bad_name(MSG_RECEIVING, file.listed_name);
+  if (!file.usable) fail_bad_name(Direction::fetch, file.listed_name);
   const bool replacing = settle_overwrite(file.pc_path);
   if (!can_receive_into(file.pc_path, replacing)) fail(OUTCOME_NO_CREATE);
 
   const FetchRequest request = make_fetch_request(block_limit, file.remote_path);
   send_block(request.bytes.data(), request.bytes.size());
-  show_status(MSG_RECEIVING);
-  write_received_text(file.pc_path);
+  transfer_report().file_started(Direction::fetch, file.pc_path, true);
 
   FileReply reply;
   const std::size_t got = receive_block(reply.bytes.data(), reply.bytes.size());
@@ -73,7 +71,9 @@ void fetch_one(const FetchTarget& file) {
   if (reply.bytes[AT_CODE] != ST_EXISTS) fail(OUTCOME_BAD_NAME);
   if (got != reply.bytes.size()) fail(OUTCOME_COMMS);  // the file's facts are missing
   agree_block_size(read_word(&reply.bytes[AT_BLOCK_SIZE]));
-  const int outcome = receive_file_data(read_file_facts(reply.bytes.data()), file.pc_path, replacing);
+  const FileFacts facts = read_file_facts(reply.bytes.data());
+  if (file.learnt != nullptr) *file.learnt = facts;
+  const int outcome = receive_file_data(facts, file.pc_path, replacing);
   fail(outcome == 0 ? OUTCOME_DONE : outcome);
 }
 
@@ -88,7 +88,7 @@ int fetch_matching(NameSpec& remote, NameSpec& pc) {
   files_total = list.count;
   if (list.length >= BLOCK_LIMIT_MAX) {
     // No room is left for a data block behind the list.
-    print_message(MSG_COMMS);
+    transfer_report().operation_failed(OUTCOME_COMMS);
     return 0;
   }
   block_buffer = transfer_buffer + list.length;
@@ -99,12 +99,23 @@ int fetch_matching(NameSpec& remote, NameSpec& pc) {
   for (std::uint16_t n = 0; n < list.count; ++n, listed = next_listed_name(listed)) {
     const bool usable = listed_name_is_safe(listed) && join_listed_name(remote, listed) &&
                         merge_pc_name(pc, pattern, listed);
-    const FetchTarget file{listed, remote.full, pc.full, usable};
+    const FetchTarget file{listed, remote.full, pc.full, usable, nullptr};
     const int outcome = fetch_entry(file);
     if (user_aborted) break;
     if (outcome == OUTCOME_DONE) ++fetched;
   }
   return fetched;
+}
+
+FetchResult fetch_file(const char* remote_path, const char* pc_path) {
+  user_aborted = false;
+  block_limit = BLOCK_LIMIT_MAX;
+  block_buffer = transfer_buffer;
+  FetchResult result;
+  const FetchTarget file{remote_path, remote_path, pc_path, std::strlen(remote_path) <= MAX_NAME_CHARS,
+                         &result.facts};
+  result.outcome = fetch_entry(file);
+  return result;
 }
 
 void fetch_command() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/console/names.h"
+#include "transfer/protocol/messages.h"
 
 // Fetching files from the handheld: the handheld expands the pattern into a
 // name list, then each listed file comes with one fetch exchange.
@@ -14,6 +15,7 @@ struct FetchTarget {
   const char* remote_path;
   const char* pc_path;
   bool usable;
+  FileFacts* learnt;  // when given, gets the size, time and date the handheld told
 };
 
 // Fetches the files that match remote and returns how many arrived (0 when
@@ -21,6 +23,17 @@ struct FetchTarget {
 int fetch_matching(NameSpec& remote, NameSpec& pc);
 int fetch_entry(const FetchTarget& file);
 [[noreturn]] void fetch_one(const FetchTarget& file);
+
+// Fetches the handheld file remote_path into the PC file pc_path, the one
+// file of one connection: its outcome (OUTCOME_DONE when it passed) and,
+// once the handheld answered, the file's size, time and date. Everything it
+// has to tell goes to the report in force, which answers the overwrite
+// question too.
+struct FetchResult {
+  int outcome = 0;
+  FileFacts facts;
+};
+FetchResult fetch_file(const char* remote_path, const char* pc_path);
 
 // Whether a listed name may become the name part of a PC path: not empty,
 // "." or "..", and without "\", "/", ":", blanks or control characters.

@@ -5,27 +5,20 @@
 
 namespace qx {
 
-void report_outcome(int outcome) {
-  if (outcome == 0 || outcome == OUTCOME_DONE) {
-    print_message(MSG_SUCCESSFUL);
-  } else if (outcome > OUTCOME_QUIET) {
-    print_message(MSG_FAILED);
-    print_message(static_cast<MessageId>(outcome));
-  }
-}
-
 int run_file_entry(const std::function<void()>& operation) {
+  TransferReport& report = transfer_report();
   connection_open();
+  report.waiting();
   int outcome = set_fail_point(operation);
   if (outcome == 0) outcome = OUTCOME_DONE;
-  report_outcome(outcome);
+  report.file_ended(outcome);
   connection_close();
+  report.closed();
   return outcome;
 }
 
-void fail_bad_name(MessageId status, const char* name) {
-  show_status(status);
-  write_received_text(name);
+void fail_bad_name(Direction direction, const char* name) {
+  transfer_report().file_started(direction, name, true);
   fail(OUTCOME_BAD_NAME);
 }
 

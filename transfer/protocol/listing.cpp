@@ -7,14 +7,18 @@
 #include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
+#include "transfer/protocol/transfer_report.h"
 
 namespace qx {
+namespace {
 
-NameList list_remote(const NameSpec& pattern, std::uint8_t* buffer) {
+// The list exchange; the outcome, 0 when the list arrived.
+int exchange_list(const NameSpec& pattern, std::uint8_t* buffer, NameList& list) {
+  TransferReport& report = transfer_report();
   block_limit = BLOCK_LIMIT_MAX;
   start_name_list(buffer);
-  NameList list;
   connection_open();
+  report.waiting();
   const int outcome = set_fail_point([&] {
     if (!pattern.fits || std::strlen(pattern.full) > MAX_NAME_CHARS) fail(OUTCOME_BAD_NAME);
     const ListRequest request = make_list_request(block_limit, pattern.full);
@@ -23,9 +27,34 @@ NameList list_remote(const NameSpec& pattern, std::uint8_t* buffer) {
     if (received < 2) fail(OUTCOME_COMMS);  // not even a count
     list = read_name_list(buffer, received);
   });
-  if (outcome > OUTCOME_QUIET) print_message(static_cast<MessageId>(outcome));
-  clear_line();
-  return outcome == 0 ? list : NameList{};
+  if (outcome > OUTCOME_QUIET) report.operation_failed(outcome);
+  report.closed();
+  return outcome;
+}
+
+}  // namespace
+
+NameList list_remote(const NameSpec& pattern, std::uint8_t* buffer) {
+  NameList list;
+  return exchange_list(pattern, buffer, list) == 0 ? list : NameList{};
+}
+
+ListResult list_files(std::string_view pattern) {
+  std::string name(pattern);
+  const NameSpec spec{name.data(), name.size() + 1, 0, name.size() <= MAX_NAME_CHARS};
+  user_aborted = false;
+  NameList list;
+  ListResult result;
+  result.outcome = exchange_list(spec, transfer_buffer, list);
+  if (result.outcome == 0) result.outcome = OUTCOME_DONE;
+  if (result.outcome != OUTCOME_DONE) return result;
+  if (list.count >= LIST_ERROR_REPORT) {
+    result.error_report = list.count;
+    return result;
+  }
+  const char* listed = list.names;
+  for (std::uint16_t n = 0; n < list.count; ++n, listed = next_listed_name(listed)) result.names.emplace_back(listed);
+  return result;
 }
 
 void list_command() {

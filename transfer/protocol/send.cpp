@@ -1,5 +1,7 @@
 #include "transfer/protocol/send.h"
 
+#include <cstring>
+
 #include "transfer/console/console_output.h"
 #include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
@@ -12,8 +14,7 @@ namespace qx {
 namespace {
 
 void show_transmitting(const char* destination) {
-  show_status(MSG_TRANSMITTING);
-  write_text(destination);
+  transfer_report().file_started(Direction::send, destination, false);
 }
 
 void send_short_message(std::uint8_t code, std::uint16_t word) {
@@ -23,11 +24,9 @@ void send_short_message(std::uint8_t code, std::uint16_t word) {
 
 // After ST_EXISTS: the user decides; declining ends the file quietly.
 void settle_overwrite(const char* destination, std::uint16_t word) {
-  clear_line();
-  write_text(destination);
-  if (!ask_overwrite()) {
+  if (!transfer_report().overwrite_agreed(Direction::send, destination, false)) {
     send_short_message(ST_REFUSED, word);
-    new_line();
+    transfer_report().overwrite_declined();
     fail(OUTCOME_QUIET);
   }
   send_short_message(ANS_PROCEED, word);
@@ -37,7 +36,7 @@ void settle_overwrite(const char* destination, std::uint16_t word) {
 }  // namespace
 
 void send_one(const PcFilePair& file) {
-  if (!file.destination_fits) fail_bad_name(MSG_TRANSMITTING, file.source);
+  if (!file.destination_fits) fail_bad_name(Direction::send, file.source);
   FileFacts facts;
   if (!open_pc_file(file.source, facts)) {
     show_transmitting(file.destination);
@@ -68,6 +67,15 @@ void send_one(const PcFilePair& file) {
 
 int send_entry(const PcFilePair& file) {
   return run_file_entry([&file] { send_one(file); });
+}
+
+int store_file(const char* pc_path, const char* remote_path) {
+  user_aborted = false;
+  block_limit = BLOCK_LIMIT_MAX;
+  block_buffer = transfer_buffer;
+  const dos::FindData unused{};  // send_one looks the file up itself
+  const PcFilePair file{pc_path, remote_path, std::strlen(remote_path) <= MAX_NAME_CHARS, unused};
+  return send_entry(file);
 }
 
 void send_command() {

@@ -39,8 +39,7 @@ void send_reply(const FileReply& reply) { send_block(reply.bytes.data(), reply.b
 void send_reply(const ShortMessage& reply) { send_block(reply.bytes.data(), reply.bytes.size()); }
 
 void show_transmitting(const char* name) {
-  show_status(MSG_TRANSMITTING);
-  write_received_text(name);
+  transfer_report().file_started(Direction::send, name, true);
 }
 
 // The handheld fetches a PC file. false when there is none or the name was
@@ -84,8 +83,7 @@ bool serve_store(const Request& request) {
   } else {
     send_reply(make_short_message(ST_ABSENT, block_limit));
   }
-  show_status(MSG_RECEIVING);
-  write_received_text(name);
+  transfer_report().file_started(Direction::fetch, name, true);
   const int outcome = receive_file_data(read_file_facts(request.bytes), name, replacing);
   if (outcome != 0) fail(outcome);
   return true;
@@ -108,7 +106,7 @@ std::size_t build_name_list(const char* pattern) {
 void serve_requests() {
   Request request;
   for (;;) {
-    show_status(MSG_WAITING);
+    transfer_report().waiting();
     request.length = receive_block(request.bytes, sizeof request.bytes);
     if (request.length == 0) continue;
     switch (request.bytes[AT_CODE]) {
@@ -134,6 +132,7 @@ void serve_requests() {
 
 void server_entry() {
   connection_open();
+  transfer_report().waiting();
   for (;;) {
     const int outcome = set_fail_point(serve_requests);
     if (transfer_handle != NO_HANDLE) {
@@ -141,7 +140,7 @@ void server_entry() {
       transfer_handle = NO_HANDLE;
     }
     if (outcome == OUTCOME_QUIET) return;
-    report_outcome(outcome);
+    transfer_report().file_ended(outcome);
     if (outcome > OUTCOME_QUIET) new_line();
     if (user_aborted) return;  // a file that could not be sent as announced
   }

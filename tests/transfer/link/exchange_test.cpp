@@ -253,14 +253,14 @@ class ConnectionTest : public ExchangeTest {
   std::string output;
 };
 
-TEST_F(ConnectionTest, OpenSetsTheIdleLinesAndShowsTheWaitingMessage) {
+// The waiting message belongs to the operation's report, not to the link.
+TEST_F(ConnectionTest, OpenSetsTheIdleLinesAndWritesNothing) {
   qx::transfer_handle = 5;
   qx::put_lines(1, 0);
   EXPECT_TRUE(qx::connection_open());
   EXPECT_EQ(qx::transfer_handle, qx::NO_HANDLE);
   EXPECT_EQ(peer.pc_lines(), 0x02);
-  ASSERT_NE(qx::message_text(qx::MSG_WAITING), nullptr);
-  EXPECT_EQ(output, "\r" + std::string(39, ' ') + "\r" + qx::message_text(qx::MSG_WAITING));
+  EXPECT_EQ(output, "");
 }
 
 TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
@@ -274,7 +274,7 @@ TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
   char byte = 0;
   EXPECT_LT(dos::read_file(handle, &byte, 1), 0) << "the handle is closed";
   EXPECT_EQ(peer.pc_lines(), 0x02);
-  EXPECT_EQ(output, "\r" + std::string(39, ' ') + "\r");
+  EXPECT_EQ(output, "");
 }
 
 TEST_F(ConnectionTest, CloseWithNoFileOpenClosesNothing) {

@@ -3,16 +3,8 @@
 #include "platform/port/cable_format.h"
 
 namespace qxtest {
-namespace {
 
-// The port with nothing at its other end: the handheld's lines at rest.
-class SilentLine : public port::Port {
- public:
-  void write_data(std::uint8_t) override {}
-  std::uint8_t read_status() override { return port::CABLE_STATUS_IDLE; }
-};
-
-}  // namespace
+std::uint8_t SilentLine::read_status() { return port::CABLE_STATUS_IDLE; }
 
 SimulatedHandheld& InProcess::serve(const std::vector<std::string>& options) {
   std::vector<std::string> arguments = {"serve", handheld_dir};

@@ -14,6 +14,13 @@
 // fake clock.
 namespace qxtest {
 
+// The port with nothing at its other end: the handheld's lines at rest.
+class SilentLine : public port::Port {
+ public:
+  void write_data(std::uint8_t) override {}
+  std::uint8_t read_status() override;
+};
+
 class InProcess : public HandheldFolders {
  public:
   InProcess() : in_pc_folder_(pc_dir) {}

@@ -1,0 +1,164 @@
+#include "mount/fuse_operations.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qx_mount {
+namespace {
+
+HandheldFolder& folder() { return *static_cast<HandheldFolder*>(fuse_get_context()->private_data); }
+
+// The mount is one flat folder: "/NAME" is a file, anything deeper is not.
+bool file_name_of(const char* path, std::string& name) {
+  if (path[0] != '/' || path[1] == 0 || std::strchr(path + 1, '/') != nullptr) return false;
+  name = path + 1;
+  return true;
+}
+
+int refused() { return -EPERM; }
+
+void* init_folder(fuse_conn_info*, fuse_config* config) {
+  // The handheld's files carry no inode numbers, and their sizes are only
+  // known once fetched: let the kernel ask again rather than guess.
+  config->use_ino = 0;
+  config->nullpath_ok = 0;
+  return fuse_get_context()->private_data;
+}
+
+int get_attributes(const char* path, struct stat* facts, fuse_file_info* file) {
+  std::memset(facts, 0, sizeof *facts);
+  if (std::strcmp(path, "/") == 0) {
+    facts->st_mode = S_IFDIR | 0755;
+    facts->st_nlink = 2;
+    return 0;
+  }
+  if (file != nullptr) {
+    if (::fstat(static_cast<int>(file->fh), facts) != 0) return -errno;
+    facts->st_mode = S_IFREG | 0644;
+    return 0;
+  }
+  std::string name;
+  if (!file_name_of(path, name)) return -ENOENT;
+  return folder().attributes(name, *facts);
+}
+
+int read_folder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+  if (std::strcmp(path, "/") != 0) return -ENOTDIR;
+  std::vector<std::string> names;
+  if (const int error = folder().names(names); error != 0) return error;
+  fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
+  fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
+  for (const std::string& name : names) fill(buffer, name.c_str(), nullptr, 0, fuse_fill_dir_flags{});
+  return 0;
+}
+
+int open_file(const char* path, fuse_file_info* file) {
+  std::string name;
+  if (!file_name_of(path, name)) return -ENOENT;
+  int fd = -1;
+  if (const int error = folder().open(name, file->flags, fd); error != 0) return error;
+  file->fh = static_cast<std::uint64_t>(fd);
+  return 0;
+}
+
+int create_file(const char* path, mode_t, fuse_file_info* file) {
+  std::string name;
+  if (!file_name_of(path, name)) return -EPERM;  // no folders on the handheld
+  int fd = -1;
+  if (const int error = folder().create(name, fd); error != 0) return error;
+  file->fh = static_cast<std::uint64_t>(fd);
+  return 0;
+}
+
+int read_file(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
+  const ssize_t got = ::pread(static_cast<int>(file->fh), buffer, size, offset);
+  return got < 0 ? -errno : static_cast<int>(got);
+}
+
+int write_file(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* file) {
+  const int fd = static_cast<int>(file->fh);
+  const ssize_t put = ::pwrite(fd, buffer, size, offset);
+  if (put < 0) return -errno;
+  folder().written(fd);
+  return static_cast<int>(put);
+}
+
+int flush_file(const char*, fuse_file_info* file) { return folder().flush(static_cast<int>(file->fh)); }
+
+int release_file(const char*, fuse_file_info* file) {
+  folder().release(static_cast<int>(file->fh));
+  return 0;
+}
+
+int change_size(const char* path, off_t size, fuse_file_info* file) {
+  if (file != nullptr) {
+    const int fd = static_cast<int>(file->fh);
+    if (::ftruncate(fd, size) != 0) return -errno;
+    folder().written(fd);
+    return 0;
+  }
+  std::string name;
+  if (!file_name_of(path, name)) return -ENOENT;
+  return folder().change_closed(name, [size](const std::string& cache_path) {
+    return ::truncate(cache_path.c_str(), size) == 0 ? 0 : -errno;
+  });
+}
+
+// The handheld keeps a file's date: the modification time is the one that
+// counts.
+int change_times(const char* path, const timespec times[2], fuse_file_info* file) {
+  if (file != nullptr) {
+    const int fd = static_cast<int>(file->fh);
+    if (::futimens(fd, times) != 0) return -errno;
+    folder().written(fd);
+    return 0;
+  }
+  std::string name;
+  if (!file_name_of(path, name)) return -ENOENT;
+  return folder().change_closed(name, [times](const std::string& cache_path) {
+    return ::utimensat(AT_FDCWD, cache_path.c_str(), times, 0) == 0 ? 0 : -errno;
+  });
+}
+
+int remove_file(const char*) { return refused(); }
+int make_folder(const char*, mode_t) { return refused(); }
+int remove_folder(const char*) { return refused(); }
+int rename_file(const char*, const char*, unsigned int) { return refused(); }
+int make_link(const char*, const char*) { return refused(); }
+int change_mode(const char*, mode_t, fuse_file_info*) { return refused(); }
+int change_owner(const char*, uid_t, gid_t, fuse_file_info*) { return refused(); }
+int make_node(const char*, mode_t, dev_t) { return refused(); }
+
+}  // namespace
+
+fuse_operations folder_operations() {
+  fuse_operations operations{};
+  operations.init = init_folder;
+  operations.getattr = get_attributes;
+  operations.readdir = read_folder;
+  operations.open = open_file;
+  operations.create = create_file;
+  operations.read = read_file;
+  operations.write = write_file;
+  operations.flush = flush_file;
+  operations.release = release_file;
+  operations.truncate = change_size;
+  operations.utimens = change_times;
+  operations.unlink = remove_file;
+  operations.mkdir = make_folder;
+  operations.rmdir = remove_folder;
+  operations.rename = rename_file;
+  operations.symlink = make_link;
+  operations.link = make_link;
+  operations.chmod = change_mode;
+  operations.chown = change_owner;
+  operations.mknod = make_node;
+  return operations;
+}
+
+}  // namespace qx_mount

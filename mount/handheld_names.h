@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Names between the mount (UTF-8, as Linux programs give them) and the
+// handheld (8.3 names in code page 437).
+namespace qx_mount {
+
+// The handheld's name for a name given in the mount, folded to capitals as
+// the handheld keeps it; nothing when the handheld cannot hold the name: not
+// 8.3, a character without a code page 437 form, or one that DOS names may
+// not hold.
+std::optional<std::string> handheld_name(std::string_view utf8);
+
+// How a listed handheld name shows in the mount: in UTF-8, control bytes as
+// "?"; nothing for a name that cannot be a Linux file name ("/", "." or
+// "..", empty).
+std::optional<std::string> shown_name(std::string_view cp437);
+
+// The key under which a shown name is looked up: names are one file in any
+// case, as on the handheld.
+std::string name_key(std::string_view utf8);
+
+}  // namespace qx_mount

@@ -1,0 +1,59 @@
+// The names between the mount and the handheld.
+#include <gtest/gtest.h>
+
+#include "mount/handheld_names.h"
+
+namespace {
+
+struct NameCase {
+  const char* label;
+  const char* given;
+  const char* handheld;  // nullptr: the handheld cannot hold it
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
+
+class HandheldNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(HandheldNames, AreFoldedOrRefusedNeverChanged) {
+  const NameCase& c = GetParam();
+  const std::optional<std::string> name = qx_mount::handheld_name(c.given);
+  if (c.handheld == nullptr) {
+    EXPECT_FALSE(name.has_value()) << *name;
+  } else {
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(*name, c.handheld);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandheldNames,
+    ::testing::Values(NameCase{"plain", "README.TXT", "README.TXT"}, NameCase{"small_letters", "notes.txt", "NOTES.TXT"},
+                      NameCase{"no_extension", "MAKEFILE", "MAKEFILE"},
+                      NameCase{"small_accent_folding_would_drop", "caf\xC3\xA9.txt", nullptr},
+                      NameCase{"base_too_long", "LONGERNAME.TXT", nullptr},
+                      NameCase{"extension_too_long", "A.TEXT", nullptr}, NameCase{"two_dots", "A.B.C", nullptr},
+                      NameCase{"blank", "A B.TXT", nullptr}, NameCase{"plus", "A+B.TXT", nullptr},
+                      NameCase{"wildcard", "A*.TXT", nullptr}, NameCase{"control", "A\x01.TXT", nullptr},
+                      NameCase{"euro_outside_code_page", "\xE2\x82\xAC.TXT", nullptr},
+                      NameCase{"empty_base", ".TXT", nullptr}, NameCase{"empty", "", nullptr}),
+    [](const ::testing::TestParamInfo<NameCase>& param_info) { return std::string(param_info.param.label); });
+
+TEST(ShownNames, AreUtf8WithControlBytesAsQuestionMarks) {
+  EXPECT_EQ(qx_mount::shown_name("README.TXT"), "README.TXT");
+  EXPECT_EQ(qx_mount::shown_name("CAF\x90.TXT"), "CAF\xC3\x89.TXT");
+  EXPECT_EQ(qx_mount::shown_name("A\x1B[2J.TXT"), "A?[2J.TXT");
+}
+
+TEST(ShownNames, ThatCannotBeLinuxNamesAreLeftOut) {
+  for (const char* name : {"", ".", "..", "A/B"}) {
+    EXPECT_FALSE(qx_mount::shown_name(name).has_value()) << name;
+  }
+}
+
+TEST(NameKeys, AreOneForEveryCase) {
+  EXPECT_EQ(qx_mount::name_key("notes.txt"), qx_mount::name_key("NOTES.TXT"));
+  EXPECT_NE(qx_mount::name_key("NOTES.TXT"), qx_mount::name_key("NOTES.TX"));
+}
+
+}  // namespace

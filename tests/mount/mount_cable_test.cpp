@@ -1,0 +1,273 @@
+// qx-mount as a program: a real FUSE mount of the folder that corvantix-sim
+// serves, over a virtual cable, used with ls, cat, cmp, cp, rm and mv. A
+// real-cable byte costs about a millisecond, so the files are small.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/transfer/protocol/handheld_folders.h"
+
+namespace {
+
+using test_support::Process;
+using test_support::read_file;
+using test_support::seconds;
+using test_support::write_file;
+
+const std::string SIM = std::string(QX_BIN_DIR) + "/corvantix-sim";
+const std::string QX_MOUNT = std::string(QX_BIN_DIR) + "/qx-mount";
+constexpr seconds RUN_LIMIT{120};
+
+struct Ran {
+  int exit_code;
+  std::string output;
+  std::string errors;
+};
+
+bool mounted_at(const std::string& mountpoint) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(table, line)) {
+    if (line.find(" " + mountpoint + " ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The processes whose command line names the mount point.
+std::vector<std::string> processes_naming(const std::string& mountpoint) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = read_file(entry.path() / "cmdline");
+    for (char& ch : command) {
+      if (ch == '\0') ch = ' ';
+    }
+    if (command.find(mountpoint) != std::string::npos && command.find(QX_MOUNT) != std::string::npos) {
+      found.push_back(pid + ": " + command);
+    }
+  }
+  return found;
+}
+
+test_support::ProcessOptions program(const std::vector<std::string>& argv) {
+  test_support::ProcessOptions options;
+  options.argv = argv;
+  return options;
+}
+
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::yield();
+  }
+  return condition();
+}
+
+class MountCable : public testing::Test {
+ protected:
+  MountCable() {
+    scratch_.dir("drive");
+    scratch_.dir("mnt");
+    scratch_.dir("cache");
+    scratch_.dir("pc");
+  }
+  void SetUp() override { ASSERT_TRUE(std::filesystem::exists("/dev/fuse")) << "/dev/fuse is missing: no FUSE mount"; }
+  void TearDown() override {
+    if (mounted_at(mnt_)) run({"/usr/bin/fusermount3", "-u", mnt_});
+    if (mount_) mount_->wait(RUN_LIMIT);
+    if (sim_) sim_->stop();
+  }
+
+  void start_simulator() {
+    sim_ = std::make_unique<Process>(program({SIM, "serve", drive_, "--cable", cable_}));
+  }
+  std::vector<std::string> mount_command(bool foreground) const {
+    std::vector<std::string> argv = {QX_MOUNT, "--connection-limit=2", "--listing-timeout=0", mnt_};
+    if (foreground) argv.insert(argv.begin() + 1, "-f");
+    return argv;
+  }
+  test_support::ProcessOptions mount_options(bool foreground) const {
+    test_support::ProcessOptions options = program(mount_command(foreground));
+    options.environment = {{"QX_PORT", "cable:" + cable_}, {"XDG_CACHE_HOME", cache_}};
+    return options;
+  }
+  // qx-mount in the foreground, as a child of the test.
+  void start_mount() {
+    mount_ = std::make_unique<Process>(mount_options(true));
+    ASSERT_TRUE(eventually([this] { return mounted_at(mnt_); })) << mount_->errors();
+  }
+  Ran run(const std::vector<std::string>& argv) const {
+    Process process(program(argv));
+    process.close_input();
+    if (!process.wait(RUN_LIMIT)) return {-1, process.output(), process.errors()};
+    return {process.exit_code(), process.output(), process.errors()};
+  }
+  std::string mnt(const std::string& name) const { return mnt_ + "/" + name; }
+  std::string drive(const std::string& name) const { return drive_ + "/" + name; }
+  // ls -l without the total, with dates to the second.
+  std::string long_listing(const std::string& folder) const {
+    const Ran listed = run({"/usr/bin/ls", "-l", "--time-style=+%Y-%m-%d %H:%M:%S", folder});
+    EXPECT_EQ(listed.exit_code, 0) << listed.errors;
+    return listed.output.substr(listed.output.find('\n') + 1);
+  }
+
+  test_support::ScratchDir scratch_;
+  const std::string drive_ = scratch_ / "drive";
+  const std::string mnt_ = scratch_ / "mnt";
+  const std::string cache_ = scratch_ / "cache";
+  const std::string pc_ = scratch_ / "pc";
+  const std::string cable_ = scratch_ / "cable";
+  std::unique_ptr<Process> sim_;
+  std::unique_ptr<Process> mount_;
+};
+
+TEST_F(MountCable, ShowsTheHandheldsNamesSizesAndDatesAndReadsEveryFileAsItIs) {
+  write_file(drive("README.TXT"), "Read me first.\n");
+  write_file(drive("DATA.BIN"), test_support::filler(300, 2));
+  write_file(drive("EMPTY.DAT"), "");
+  qxtest::set_file_time(drive("README.TXT"), 1994, 3, 14, 15, 9, 26);
+  qxtest::set_file_time(drive("DATA.BIN"), 2020, 1, 2, 3, 4, 6);
+  qxtest::set_file_time(drive("EMPTY.DAT"), 2001, 9, 9, 1, 46, 40);
+  start_simulator();
+  start_mount();
+
+  const Ran names = run({"/usr/bin/ls", mnt_});
+  EXPECT_EQ(names.exit_code, 0) << names.errors;
+  EXPECT_EQ(names.output, "DATA.BIN\nEMPTY.DAT\nREADME.TXT\n");
+  EXPECT_EQ(long_listing(mnt_), long_listing(drive_));
+  for (const std::string name : {"README.TXT", "DATA.BIN", "EMPTY.DAT"}) {
+    const Ran shown = run({"/usr/bin/cat", mnt(name)});
+    EXPECT_EQ(shown.exit_code, 0) << shown.errors;
+    EXPECT_EQ(shown.output, read_file(drive(name))) << name;
+    const Ran compared = run({"/usr/bin/cmp", mnt(name), drive(name)});
+    EXPECT_EQ(compared.exit_code, 0) << name << ": " << compared.output;
+  }
+}
+
+// Two readers at once: each first look fetches over the one link, in turn.
+TEST_F(MountCable, ReadersAtTheSameTimeTakeTheirTurnsOnTheLink) {
+  write_file(drive("ONE.TXT"), test_support::filler(150, 1));
+  write_file(drive("TWO.TXT"), test_support::filler(150, 2));
+  start_simulator();
+  start_mount();
+  Process one(program({"/usr/bin/cat", mnt("ONE.TXT")}));
+  Process two(program({"/usr/bin/cat", mnt("TWO.TXT")}));
+  one.close_input();
+  two.close_input();
+  ASSERT_TRUE(one.wait(RUN_LIMIT));
+  ASSERT_TRUE(two.wait(RUN_LIMIT));
+  EXPECT_EQ(one.exit_code(), 0) << one.errors();
+  EXPECT_EQ(two.exit_code(), 0) << two.errors();
+  EXPECT_EQ(one.output(), read_file(drive("ONE.TXT")));
+  EXPECT_EQ(two.output(), read_file(drive("TWO.TXT")));
+}
+
+TEST_F(MountCable, ACopyIntoTheMountArrivesWholeWithItsDateAndOverwritesAnExistingFile) {
+  write_file(drive("OLD.TXT"), "the handheld's version");
+  write_file(pc_ + "/new.txt", test_support::filler(200, 5));
+  write_file(pc_ + "/replace.txt", "the PC's version");
+  qxtest::set_file_time(pc_ + "/new.txt", 2011, 11, 11, 11, 11, 10);
+  start_simulator();
+  start_mount();
+
+  const Ran copied = run({"/usr/bin/cp", "--preserve=timestamps", pc_ + "/new.txt", mnt("NEW.TXT")});
+  EXPECT_EQ(copied.exit_code, 0) << copied.errors;
+  EXPECT_EQ(read_file(drive("NEW.TXT")), read_file(pc_ + "/new.txt"));
+  EXPECT_EQ(qxtest::dos_time_of(drive("NEW.TXT")), "2011-11-11 11:11:10");
+
+  const Ran overwritten = run({"/usr/bin/cp", pc_ + "/replace.txt", mnt("OLD.TXT")});
+  EXPECT_EQ(overwritten.exit_code, 0) << overwritten.errors;
+  EXPECT_EQ(read_file(drive("OLD.TXT")), "the PC's version");
+  EXPECT_EQ(run({"/usr/bin/cat", mnt("OLD.TXT")}).output, "the PC's version");
+  EXPECT_EQ(run({"/usr/bin/ls", mnt_}).output, "NEW.TXT\nOLD.TXT\n");
+}
+
+TEST_F(MountCable, WhatTheProtocolCannotDoFailsAndChangesNothingAndBadNamesAreRefused) {
+  write_file(drive("KEEP.TXT"), "kept");
+  start_simulator();
+  start_mount();
+  struct Case {
+    std::vector<std::string> argv;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {{"/usr/bin/rm", mnt("KEEP.TXT")}, "Operation not permitted"},
+      {{"/usr/bin/mv", mnt("KEEP.TXT"), mnt("MOVED.TXT")}, "Operation not permitted"},
+      {{"/usr/bin/mkdir", mnt("SUB")}, "Operation not permitted"},
+      {{"/usr/bin/chmod", "600", mnt("KEEP.TXT")}, "Operation not permitted"},
+      {{"/usr/bin/touch", mnt("much too long.txt")}, "Invalid argument"},
+  };
+  for (const Case& each : cases) {
+    const Ran refused = run(each.argv);
+    EXPECT_NE(refused.exit_code, 0) << each.argv[0];
+    EXPECT_NE(refused.errors.find(each.error), std::string::npos) << each.argv[0] << ": " << refused.errors;
+  }
+  EXPECT_EQ(test_support::names_in(drive_), std::vector<std::string>{"KEEP.TXT"});
+  EXPECT_EQ(read_file(drive("KEEP.TXT")), "kept");
+}
+
+TEST_F(MountCable, AStoppedHandheldGivesEioAndTheMountWorksAgainWhenItIsBack) {
+  write_file(drive("BACK.TXT"), "b");
+  start_simulator();
+  start_mount();
+  EXPECT_EQ(run({"/usr/bin/ls", mnt_}).output, "BACK.TXT\n");
+  sim_->stop();
+  const Ran failed = run({"/usr/bin/ls", mnt_});
+  EXPECT_NE(failed.exit_code, 0);
+  EXPECT_NE(failed.errors.find("Input/output error"), std::string::npos) << failed.errors;
+  EXPECT_NE(mount_->errors().find("qx-mount: "), std::string::npos) << "the foreground tells the failure";
+  start_simulator();
+  const Ran again = run({"/usr/bin/ls", mnt_});
+  EXPECT_EQ(again.exit_code, 0) << again.errors;
+  EXPECT_EQ(again.output, "BACK.TXT\n");
+}
+
+// Both ways to end: fusermount3 -u for the program gone to the background,
+// SIGTERM for the one in the foreground.
+TEST_F(MountCable, UnmountingLeavesNoProcessAndNoCache) {
+  write_file(drive("A.TXT"), "a");
+  start_simulator();
+  for (const bool foreground : {false, true}) {
+    SCOPED_TRACE(foreground ? "foreground, SIGTERM" : "background, fusermount3 -u");
+    if (foreground) {
+      start_mount();
+    } else {
+      Process launcher(mount_options(false));
+      ASSERT_TRUE(launcher.wait(RUN_LIMIT));
+      EXPECT_EQ(launcher.exit_code(), 0) << launcher.errors();
+      EXPECT_EQ(launcher.errors(), "") << "nothing on a terminal in the background";
+      ASSERT_TRUE(mounted_at(mnt_));
+    }
+    EXPECT_EQ(run({"/usr/bin/cat", mnt("A.TXT")}).output, "a");
+    EXPECT_FALSE(std::filesystem::is_empty(cache_)) << "the file was cached";
+    if (foreground) {
+      mount_->signal(SIGTERM);
+      ASSERT_TRUE(mount_->wait(RUN_LIMIT));
+      EXPECT_EQ(mount_->exit_code(), 0) << mount_->errors();
+    } else {
+      EXPECT_EQ(run({"/usr/bin/fusermount3", "-u", mnt_}).exit_code, 0);
+    }
+    EXPECT_TRUE(eventually([this] { return processes_naming(mnt_).empty(); }))
+        << testing::PrintToString(processes_naming(mnt_));
+    EXPECT_FALSE(mounted_at(mnt_));
+    EXPECT_TRUE(std::filesystem::is_empty(cache_));
+  }
+}
+
+}  // namespace
