@@ -18,6 +18,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -30,24 +31,8 @@ constexpr seconds RUN_LIMIT{600};
 
 std::string bin_dir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
 
-std::string file_of(std::size_t size) {
-  std::string bytes(size, '\0');
-  unsigned state = 54321;
-  for (char& byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
-bool mounted_at(const std::string& mountpoint) {
-  std::ifstream table("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(table, line)) {
-    if (line.find(" " + mountpoint + " ") != std::string::npos) return true;
-  }
-  return false;
-}
+using test_support::mounted_at;
 
 ProcessOptions program(std::vector<std::string> argv, const std::string& cable = "") {
   ProcessOptions options;
@@ -76,7 +61,7 @@ int main() {
     const std::string drive = scratch / "drive", pc = scratch / "pc", mnt = scratch / "mnt",
                       cable = scratch / "cable";
     for (const std::string& folder : {drive, pc, mnt}) std::filesystem::create_directory(folder);
-    const std::string data = file_of(FILE_BYTES);
+    const std::string data = test_support::filler(FILE_BYTES);
     test_support::write_file(drive + "/BIG.BIN", data);
     Process simulator(program({bin_dir() + "/corvantix-sim", "serve", drive, "--cable", cable}));
 

@@ -20,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ constexpr std::size_t SPEED_FILE_BYTES = 2 * 1024 * 1024;
 
 std::string bin_dir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
 
-std::string file_of(std::size_t size) {
-  std::string bytes(size, '\0');
-  unsigned state = 12345;
-  for (char& byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
 struct Run {
   double seconds;
@@ -86,11 +78,11 @@ int main() {
     std::filesystem::create_directory(drive);
     const std::string qx = test_support::english_qx(bin_dir(), pc);
 
-    test_support::write_file(pc + "/SPEED.BIN", file_of(SPEED_FILE_BYTES));
+    test_support::write_file(pc + "/SPEED.BIN", test_support::filler(SPEED_FILE_BYTES));
     const Run send = run_qx(qx, pc, drive, cable, {"/t", "SPEED.BIN"});
     std::filesystem::remove(pc + "/SPEED.BIN");
     const Run fetch = run_qx(qx, pc, drive, cable, {"/r", "SPEED.BIN"});
-    if (test_support::read_file(pc + "/SPEED.BIN") != file_of(SPEED_FILE_BYTES)) {
+    if (test_support::read_file(pc + "/SPEED.BIN") != test_support::filler(SPEED_FILE_BYTES)) {
       throw std::runtime_error("the fetched file differs");
     }
     const double send_rate = static_cast<double>(SPEED_FILE_BYTES) / send.seconds;
@@ -100,7 +92,7 @@ int main() {
     long peak[2] = {};
     const std::size_t sizes[2] = {1024 * 1024, 4 * 1024 * 1024};
     for (int i = 0; i < 2; ++i) {
-      test_support::write_file(pc + "/PEAK.BIN", file_of(sizes[i]));
+      test_support::write_file(pc + "/PEAK.BIN", test_support::filler(sizes[i]));
       std::filesystem::remove(drive + "/PEAK.BIN");
       peak[i] = run_qx(qx, pc, drive, cable, {"/t", "PEAK.BIN"}).peak_rss_kib;
     }

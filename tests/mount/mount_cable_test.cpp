@@ -37,14 +37,7 @@ struct Ran {
   std::string errors;
 };
 
-bool mounted_at(const std::string& mountpoint) {
-  std::ifstream table("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(table, line)) {
-    if (line.find(" " + mountpoint + " ") != std::string::npos) return true;
-  }
-  return false;
-}
+using test_support::mounted_at;
 
 // The processes whose command line names the mount point.
 std::vector<std::string> processes_naming(const std::string& mountpoint) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace test_support {
@@ -32,6 +33,15 @@ std::string read_file(const std::string& path) {
 bool file_exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool mounted_at(const std::string& path) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(table, line)) {
+    if (line.find(" " + path + " ") != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

@@ -12,6 +12,9 @@ void write_file(const std::string& path, std::string_view content, mode_t mode =
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Whether a file system is mounted at the path (as /proc/self/mountinfo
+// shows it).
+bool mounted_at(const std::string& path);
 // The names a folder holds, sorted.
 std::vector<std::string> names_in(const std::string& folder);
 
