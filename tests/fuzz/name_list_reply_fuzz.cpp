@@ -100,6 +100,7 @@ class FetchWatch {
       const std::string directory = remote_.directory;
       check(remote.compare(0, directory.size(), directory) == 0, "a fetch outside the pattern's directory");
       pc_path_ = pc_name_for(remote.substr(directory.size()));
+      before_ = read_pc_file(pc_path_, existed_before_);
       awaiting_reply_ = true;
       in_data_ = false;
       data_.clear();
@@ -112,6 +113,9 @@ class FetchWatch {
     if (block[0] == qx::ST_EXISTS) {
       check(found && held == data_, "a file confirmed to the handheld that the PC does not hold as sent");
       ++confirmed_;
+    } else if (existed_before_) {
+      // A file it would have replaced stays as it was.
+      check(found && held == before_, "a refused replacement that changed the PC file");
     } else {
       check(!found, "a refused file left on the PC");
     }
@@ -127,6 +131,8 @@ class FetchWatch {
   const Pattern& remote_;
   const Pattern& pc_;
   std::string pc_path_;
+  std::string before_;  // the PC file as it was before its fetch
+  bool existed_before_ = false;
   bool awaiting_reply_ = false;
   bool in_data_ = false;
   std::string data_;
