@@ -16,6 +16,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/transfer/protocol/handheld_folders.h"
 
@@ -28,7 +29,7 @@ using test_support::write_file;
 
 const std::string SIM = std::string(QX_BIN_DIR) + "/corvantix-sim";
 const std::string QX_MOUNT = std::string(QX_BIN_DIR) + "/qx-mount";
-constexpr seconds RUN_LIMIT{120};
+constexpr auto RUN_LIMIT = test_support::PATIENCE;
 
 struct Ran {
   int exit_code;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
 #include "platform/port/cable_format.h"
+#include "tests/support/child_process.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -44,11 +45,11 @@ Checked check_with_plug(const std::vector<std::string>& plug_options) {
   std::vector<std::string> plug_argv{QX_BIN_DIR "/corvantix-sim", "loopback", "--cable", cable};
   plug_argv.insert(plug_argv.end(), plug_options.begin(), plug_options.end());
   Process plug({plug_argv, scratch.path(), {}});
-  EXPECT_TRUE(test_support::wait_for([&] { return holds_handheld_end(cable, plug.pid()); }, std::chrono::seconds(60)))
+  EXPECT_TRUE(test_support::wait_for([&] { return holds_handheld_end(cable, plug.pid()); }, test_support::PATIENCE))
       << plug.errors();
   Process check({{QX_BIN_DIR "/qx-portcheck", "--loopback"}, scratch.path(), {{"QX_PORT", "cable:" + cable}}});
   check.close_input();
-  EXPECT_TRUE(check.wait(seconds(120))) << check.output();
+  EXPECT_TRUE(check.wait(test_support::PATIENCE)) << check.output();
   plug.stop();
   EXPECT_EQ(plug.exit_code(), 0) << plug.errors();
   return {check.exit_code(), check.output()};

@@ -10,6 +10,7 @@
 
 #include "platform/port/cable_format.h"
 #include "tests/support/child_start.h"
+#include "tests/support/patience.h"
 #include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
@@ -21,7 +22,7 @@ using test_support::ChildSpec;
 using qxtest::TransferSession;
 
 constexpr auto START_LIMIT = std::chrono::seconds(30);
-constexpr auto RUN_LIMIT = std::chrono::seconds(120);
+constexpr auto RUN_LIMIT = test_support::PATIENCE;
 
 // Whether each descriptor in fds of the running child comes to be /dev/null.
 bool comes_to_dev_null(const Child& child, const std::vector<int>& fds) {

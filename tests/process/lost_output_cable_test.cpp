@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/support/child_start.h"
+#include "tests/support/patience.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(LostOutput, ABatchWhoseOutputReaderHasGoneFetchesEveryFileAndEndsWithItsExi
   close(no_input);
 
   EXPECT_EQ(head(output[0], HEAD_BYTES).size(), HEAD_BYTES);
-  EXPECT_EQ(qx.wait_exit(std::chrono::seconds(120)), 0) << "the batch's own exit code: every file fetched";
+  EXPECT_EQ(qx.wait_exit(test_support::PATIENCE), 0) << "the batch's own exit code: every file fetched";
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string fetched = test_support::read_file(session.pc(names[i]));
     EXPECT_TRUE(fetched == test_support::read_file(session.handheld(names[i])))

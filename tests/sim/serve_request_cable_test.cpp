@@ -13,6 +13,7 @@
 #include "platform/port/cable_format.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -23,7 +24,7 @@ using test_support::seconds;
 using test_support::write_file;
 
 const std::string SIM = std::string(QX_BIN_DIR) + "/corvantix-sim";
-constexpr seconds RUN_LIMIT{120};
+constexpr auto RUN_LIMIT = test_support::PATIENCE;
 
 class SimCable : public testing::Test {
  protected:

@@ -4,6 +4,7 @@
 // standard input and Esc or Ctrl-C there ending it.
 #include <gtest/gtest.h>
 
+#include "tests/support/patience.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
 namespace qxtest {
@@ -12,7 +13,7 @@ namespace {
 const std::string QUESTION = " - overwrite (Y/N)? ";
 
 Finished finish(Process& qx) {
-  if (!qx.wait(seconds(120))) {
+  if (!qx.wait(test_support::PATIENCE)) {
     qx.stop();
     ADD_FAILURE() << "QX did not finish: " << qx.output();
   }
@@ -58,7 +59,7 @@ TEST(SimulatorOverCable, OverwriteQuestionsAreAnsweredFromStandardInput) {
   std::size_t asked = 0;
   for (const char* answer : {"n", "y"}) {
     // Keys typed before the question would be read and lost by the Esc check.
-    ASSERT_TRUE(qx->wait_for_output(QUESTION, seconds(120), asked)) << qx->output();
+    ASSERT_TRUE(qx->wait_for_output(QUESTION, test_support::PATIENCE, asked)) << qx->output();
     asked = qx->output().find(QUESTION, asked) + 1;
     qx->write_input(answer);
   }
@@ -100,7 +101,7 @@ TEST(SimulatorOverCable, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
     write_file(session.handheld("A.TXT"), "old");
     const auto simulator = session.start_simulator();
     const auto qx = session.start_qx({"/r", "A.TXT"});
-    ASSERT_TRUE(qx->wait_for_output(QUESTION, seconds(120))) << qx->output();
+    ASSERT_TRUE(qx->wait_for_output(QUESTION, test_support::PATIENCE)) << qx->output();
     qx->write_input(key);
     const Finished fetch = finish(*qx);
     EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/patience.h"
+
 namespace qxtest {
 
 std::string bin_dir() { return QX_BIN_DIR; }
@@ -19,7 +21,7 @@ std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string
 Finished TransferSession::run_qx(const std::vector<std::string>& arguments) {
   const auto process = start_qx(arguments);
   process->close_input();
-  if (!process->wait(seconds(120))) {
+  if (!process->wait(test_support::PATIENCE)) {
     process->stop();
     throw std::runtime_error("QX did not finish: " + process->output());
   }
@@ -47,7 +49,7 @@ std::unique_ptr<Process> TransferSession::start_requests(const std::vector<std::
 
 Finished end_with_escape(Process& server) {
   server.write_input("\x1b");
-  if (!server.wait(seconds(120))) {
+  if (!server.wait(test_support::PATIENCE)) {
     server.stop();
     throw std::runtime_error("the server did not end on Esc: " + server.output());
   }

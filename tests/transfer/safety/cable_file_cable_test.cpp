@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/patience.h"
 #include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
@@ -23,7 +24,7 @@ constexpr off_t HANDHELD_BYTE = 1;
 
 // Whether condition comes to hold within a minute.
 bool eventually(const std::function<bool()>& condition) {
-  return test_support::wait_for(condition, std::chrono::minutes(1));
+  return test_support::wait_for(condition, test_support::PATIENCE);
 }
 
 // The process that holds the lock on one byte of the cable, 0 for none.
@@ -74,7 +75,7 @@ TEST_P(ASecondProgramAtOneEnd, EndsAtOnceNamingTheCableAndTheHolder) {
   if (row.second_is_qx && row.byte == HANDHELD_BYTE) options.argv.push_back("/s");
   Process second(options);
   second.close_input();
-  ASSERT_TRUE(second.wait(seconds(60))) << "the second program did not end";
+  ASSERT_TRUE(second.wait(test_support::PATIENCE)) << "the second program did not end";
   EXPECT_EQ(second.exit_code(), 2);
   const std::string errors = second.errors();
   EXPECT_EQ(lines_in(errors), 1u) << errors;
@@ -97,7 +98,7 @@ TEST(CableFile, CutShortDuringATransferEndsBothEndsWithOneLineEach) {
   })) << qx->output();
   std::filesystem::resize_file(session.cable, 0);
   for (Process* end : {qx.get(), simulator.get()}) {
-    ASSERT_TRUE(end->wait(seconds(60)));
+    ASSERT_TRUE(end->wait(test_support::PATIENCE));
     EXPECT_EQ(end->exit_code(), 2);
     const std::string errors = end->errors();
     EXPECT_EQ(lines_in(errors), 1u) << errors;
@@ -113,8 +114,8 @@ TEST(CableFile, ServerModeRefusesTheCableAndTheProgramFile) {
   const auto qx = session.start_qx({"/s"});
   const auto requests = session.start_requests({"fetch ..\\CABLE to cable.got", "store SMALL.TXT as ..\\cable yes",
                                                 "fetch QX.COM", "store SMALL.TXT as qx.com yes", "quit"});
-  ASSERT_TRUE(requests->wait(seconds(120)));
-  ASSERT_TRUE(qx->wait(seconds(120))) << qx->output();
+  ASSERT_TRUE(requests->wait(test_support::PATIENCE));
+  ASSERT_TRUE(qx->wait(test_support::PATIENCE)) << qx->output();
   EXPECT_EQ(requests->output(), "fetch ..\\CABLE: refused\nstore SMALL.TXT as ..\\cable: refused\n"
                                 "fetch QX.COM: refused\nstore SMALL.TXT as qx.com: refused\nquit: sent\n");
   EXPECT_EQ(qx->exit_code(), 0) << qx->errors();

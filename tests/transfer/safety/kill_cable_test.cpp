@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/patience.h"
 #include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
@@ -18,7 +19,10 @@ namespace qxtest {
 namespace {
 
 const std::string OLD = "the user's own file, which must survive\n";
-constexpr std::size_t NEW_SIZE = 300000;  // eleven data blocks of at most 28672 bytes
+// Fifteen data blocks: enough for the kills to come between blocks, few
+// enough to move in seconds over a busy machine's cable.
+constexpr std::size_t NEW_SIZE = 60000;
+const std::string BLOCK_SIZE = "4096";
 const std::string PART_PREFIX = ".qx-receiving.X.TXT.";
 
 struct KillPoint {
@@ -47,16 +51,16 @@ long part_size(const std::string& folder) {
   return -1;
 }
 
-// Whether the part-file came to hold at least size bytes within a minute.
+// Whether the part-file came to hold at least size bytes in time.
 bool wait_for_part(const std::string& folder, std::size_t size) {
-  return test_support::wait_for([&] { return part_size(folder) >= static_cast<long>(size); }, std::chrono::minutes(1));
+  return test_support::wait_for([&] { return part_size(folder) >= static_cast<long>(size); }, test_support::PATIENCE);
 }
 
 // Kills QX at the point, then checks the PC folder.
 void kill_at(Process& qx, const KillPoint& point, TransferSession& session) {
   ASSERT_TRUE(wait_for_part(session.pc_dir, point.received)) << qx.output();
   qx.signal(point.signal);
-  ASSERT_TRUE(qx.wait(seconds(60)));
+  ASSERT_TRUE(qx.wait(test_support::PATIENCE));
   EXPECT_EQ(qx.exit_code(), 128 + point.signal);
   EXPECT_EQ(read_file(session.pc("X.TXT")), OLD);
   for (const auto& entry : std::filesystem::directory_iterator(session.pc_dir)) {
@@ -71,9 +75,9 @@ TEST_P(AKilledReplacement, OfAFetchLeavesTheOldFile) {
   TransferSession session;
   write_file(session.pc("X.TXT"), OLD);
   write_file(session.handheld("X.TXT"), filler(NEW_SIZE, 5));
-  const auto simulator = session.start_simulator();
+  const auto simulator = session.start_simulator({"--block-size", BLOCK_SIZE});
   const auto qx = session.start_qx({"/r", "X.TXT"});
-  ASSERT_TRUE(qx->wait_for_output(" - overwrite (Y/N)? ", seconds(120))) << qx->output();
+  ASSERT_TRUE(qx->wait_for_output(" - overwrite (Y/N)? ", test_support::PATIENCE)) << qx->output();
   qx->write_input("y");
   kill_at(*qx, GetParam(), session);
 }
@@ -83,7 +87,7 @@ TEST_P(AKilledReplacement, OfAServerModeStoreLeavesTheOldFile) {
   write_file(session.pc("X.TXT"), OLD);
   write_file(session.handheld("NEW.BIN"), filler(NEW_SIZE, 6));
   const auto qx = session.start_qx({"/s"});
-  const auto requests = session.start_requests({"store NEW.BIN as X.TXT yes", "quit"});
+  const auto requests = session.start_requests({"store NEW.BIN as X.TXT yes bs=" + BLOCK_SIZE, "quit"});
   kill_at(*qx, GetParam(), session);
 }
 
