@@ -19,7 +19,9 @@ std::string server_output(const std::vector<std::string>& requests) {
 
 TEST(PeerTransfer, ASendArrivesWithItsBytesDateAndTime) {
   TransferSession session;
-  const std::string data = filler(70000);
+  // A few kilobytes: block sizes and their edges are proven in one process;
+  // here two QX programs prove the real cable between them.
+  const std::string data = filler(5000);
   write_file(session.pc("LETTER.DOC"), data);
   set_file_time(session.pc("LETTER.DOC"), 2021, 3, 4, 5, 6, 8);
   const auto server = session.start_peer_server();
@@ -37,7 +39,7 @@ TEST(PeerTransfer, ASendArrivesWithItsBytesDateAndTime) {
 
 TEST(PeerTransfer, AFetchArrivesWithItsBytesDateAndTime) {
   TransferSession session;
-  const std::string data = filler(28672 * 2, 7);  // exactly two full blocks
+  const std::string data = filler(3000, 7);
   write_file(session.handheld("REPORT.TXT"), data);
   set_file_time(session.handheld("REPORT.TXT"), 1999, 12, 31, 23, 59, 58);
   const auto server = session.start_peer_server();
