@@ -27,9 +27,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n "$(field Maintainer)" ]] || fail "no Maintainer"
 [[ "$(field Description)" == *Corvantix* ]] || fail "the Description does not say what the package is for"
 depends=$(field Depends)
-for library in libc6 libncursesw6 libstdc++6; do
-  [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] ||
-    fail "Depends lacks $library: $depends"
+depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+for package in libc6 libncursesw6 libstdc++6 libfuse3-3 fuse3; do
+  grep -qx "$package" <<<"$depended" || fail "Depends lacks $package: $depends"
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' | sort >"$scratch/files"
