@@ -54,7 +54,7 @@ struct Options {
   unsigned connection_limit = 10;
 };
 
-const fuse_opt OPTION_SPECS[] = {
+const fuse_opt OPTION_TEMPLATES[] = {
     {"--folder=%s", offsetof(Options, folder), 0},
     {"--listing-timeout=%u", offsetof(Options, listing_timeout), 0},
     {"--connection-limit=%u", offsetof(Options, connection_limit), 0},
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   fuse_args args = FUSE_ARGS_INIT(argc, argv);
   Options options;
   fuse_cmdline_opts command{};
-  if (fuse_opt_parse(&args, &options, OPTION_SPECS, nullptr) != 0 || fuse_parse_cmdline(&args, &command) != 0) {
+  if (fuse_opt_parse(&args, &options, OPTION_TEMPLATES, nullptr) != 0 || fuse_parse_cmdline(&args, &command) != 0) {
     return EXIT_USAGE;
   }
   if (command.show_help) {

@@ -40,17 +40,17 @@ std::string_view next_item(std::string_view& rest) {
   return item;
 }
 
-void parse_setting(std::string_view key, std::string_view value, FaultSpec& fault_spec) {
+void parse_setting(std::string_view key, std::string_view value, FaultSetting& fault_setting) {
   if (key == "block") {
-    if (!parse_number(value, fault_spec.block) || fault_spec.block == 0) throw Failure("block must be 1 or more");
+    if (!parse_number(value, fault_setting.block) || fault_setting.block == 0) throw Failure("block must be 1 or more");
   } else if (key == "dir") {
-    if (value == "send") fault_spec.direction = Direction::send;
-    else if (value == "receive") fault_spec.direction = Direction::receive;
+    if (value == "send") fault_setting.direction = Direction::send;
+    else if (value == "receive") fault_setting.direction = Direction::receive;
     else throw Failure("dir must be send or receive");
   } else if (key == "phase") {
     for (std::size_t i = 0; i < std::size(PHASE_NAMES); ++i) {
       if (value == PHASE_NAMES[i]) {
-        fault_spec.phase = static_cast<Phase>(i);
+        fault_setting.phase = static_cast<Phase>(i);
         return;
       }
     }
@@ -58,9 +58,9 @@ void parse_setting(std::string_view key, std::string_view value, FaultSpec& faul
   } else if (key == "byte") {
     std::uint32_t index = 0;
     if (!parse_number(value, index)) throw Failure("byte must be a number");
-    fault_spec.byte = index;
+    fault_setting.byte = index;
   } else if (key == "ticks") {
-    if (!parse_number(value, fault_spec.stall_ticks)) throw Failure("ticks must be a number");
+    if (!parse_number(value, fault_setting.stall_ticks)) throw Failure("ticks must be a number");
   } else {
     throw Failure("unknown setting " + std::string(key));
   }
@@ -74,8 +74,8 @@ const char* direction_name(Direction direction) {
 
 }  // namespace
 
-void parse_fault(std::string_view text, FaultSpec& fault_spec) {
-  fault_spec = FaultSpec{};
+void parse_fault(std::string_view text, FaultSetting& fault_setting) {
+  fault_setting = FaultSetting{};
   std::string_view rest = text;
   const std::string_view kind = next_item(rest);
   const KindName* found = nullptr;
@@ -83,29 +83,29 @@ void parse_fault(std::string_view text, FaultSpec& fault_spec) {
     if (entry.name == kind) found = &entry;
   }
   if (found == nullptr) throw Failure("unknown fault " + std::string(kind));
-  fault_spec.kind = found->kind;
-  if (found->phase) fault_spec.phase = *found->phase;
+  fault_setting.kind = found->kind;
+  if (found->phase) fault_setting.phase = *found->phase;
   while (!rest.empty()) {
     const std::string_view item = next_item(rest);
     const auto equals = item.find('=');
     if (equals == std::string_view::npos) throw Failure("expected KEY=VALUE, not " + std::string(item));
-    parse_setting(item.substr(0, equals), item.substr(equals + 1), fault_spec);
+    parse_setting(item.substr(0, equals), item.substr(equals + 1), fault_setting);
   }
-  if (fault_spec.kind == FaultKind::too_long) {
+  if (fault_setting.kind == FaultKind::too_long) {
     // Only a sender announces a length.
-    if (fault_spec.direction == Direction::receive) throw Failure("too-long applies to blocks the simulator sends");
-    fault_spec.direction = Direction::send;
-    fault_spec.phase = Phase::length;
+    if (fault_setting.direction == Direction::receive) throw Failure("too-long applies to blocks the simulator sends");
+    fault_setting.direction = Direction::send;
+    fault_setting.phase = Phase::length;
   }
 }
 
-std::string describe(const FaultSpec& fault_spec) {
+std::string describe(const FaultSetting& fault_setting) {
   static constexpr const char* KINDS[] = {"wrong-byte", "corrupt-byte", "stall", "too-long"};
-  std::string text = KINDS[static_cast<int>(fault_spec.kind)];
-  text += " block " + std::to_string(fault_spec.block);
-  if (fault_spec.direction) text += std::string(" ") + direction_name(*fault_spec.direction);
-  text += std::string(" ") + phase_name(fault_spec.phase);
-  if (fault_spec.byte) text += " byte " + std::to_string(*fault_spec.byte);
+  std::string text = KINDS[static_cast<int>(fault_setting.kind)];
+  text += " block " + std::to_string(fault_setting.block);
+  if (fault_setting.direction) text += std::string(" ") + direction_name(*fault_setting.direction);
+  text += std::string(" ") + phase_name(fault_setting.phase);
+  if (fault_setting.byte) text += " byte " + std::to_string(*fault_setting.byte);
   return text;
 }
 
@@ -113,29 +113,29 @@ void FaultPlan::begin_attempt(std::uint64_t block, Direction direction) {
   armed_ = nullptr;
   direction_ = direction;
   for (Pending& pending : faults_) {
-    const FaultSpec& fault_spec = pending.fault_spec;
-    if (pending.fired || block < fault_spec.block) continue;
-    if (fault_spec.direction && *fault_spec.direction != direction) continue;
+    const FaultSetting& fault_setting = pending.fault_setting;
+    if (pending.fired || block < fault_setting.block) continue;
+    if (fault_setting.direction && *fault_setting.direction != direction) continue;
     armed_ = &pending;
     return;
   }
 }
 
 ByteFault FaultPlan::at(Phase phase, std::uint32_t index) {
-  if (armed_ == nullptr || armed_->fault_spec.phase != phase) return {};
-  const FaultSpec& fault_spec = armed_->fault_spec;
+  if (armed_ == nullptr || armed_->fault_setting.phase != phase) return {};
+  const FaultSetting& fault_setting = armed_->fault_setting;
   // The simulator's own sync byte: 0x5A when it receives, 0xA5 when it sends.
   const std::uint32_t wanted =
-      fault_spec.byte.value_or(phase == Phase::sync && direction_ == Direction::send ? 1 : 0);
+      fault_setting.byte.value_or(phase == Phase::sync && direction_ == Direction::send ? 1 : 0);
   if (wanted != index) return {};
   armed_->fired = true;
   armed_ = nullptr;
-  log_ << "corvantix-sim: fault " << describe(fault_spec) << " fired" << std::endl;
+  log_ << "corvantix-sim: fault " << describe(fault_setting) << " fired" << std::endl;
   ByteFault fault;
-  switch (fault_spec.kind) {
+  switch (fault_setting.kind) {
     case FaultKind::wrong_byte: fault.flip_mask = WRONG_MASK; break;
     case FaultKind::corrupt_byte: fault.flip_mask = CORRUPT_MASK; break;
-    case FaultKind::stall: fault.stall_ticks = fault_spec.stall_ticks; break;
+    case FaultKind::stall: fault.stall_ticks = fault_setting.stall_ticks; break;
     case FaultKind::too_long: fault.announce_too_long = true; break;
   }
   return fault;

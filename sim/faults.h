@@ -23,7 +23,7 @@ enum class FaultKind {
 // A byte of the frame: its phase and its place in the phase. In the sync
 // phase byte 0 is the receiver's 0x5A and byte 1 the sender's 0xA5; in the
 // length phase 0 is the low byte; in the data phase the data byte's index.
-struct FaultSpec {
+struct FaultSetting {
   FaultKind kind = FaultKind::wrong_byte;
   std::uint64_t block = 1;               // from this block on (1 = the first)
   std::optional<Direction> direction;    // only a block going this way
@@ -34,8 +34,8 @@ struct FaultSpec {
 
 // Parses "KIND[,block=N][,dir=send|receive][,phase=P][,byte=K][,ticks=T]";
 // throws Failure (failure.h) saying what is wrong.
-void parse_fault(std::string_view text, FaultSpec& fault_spec);
-std::string describe(const FaultSpec& fault_spec);
+void parse_fault(std::string_view text, FaultSetting& fault_setting);
+std::string describe(const FaultSetting& fault_setting);
 
 // What a fault does to one byte of the frame.
 struct ByteFault {
@@ -48,7 +48,7 @@ class FaultPlan {
  public:
   // Each fault that fires is told in a line on log.
   explicit FaultPlan(std::ostream& log) : log_(log) {}
-  void add(const FaultSpec& fault_spec) { faults_.push_back({fault_spec, false}); }
+  void add(const FaultSetting& fault_setting) { faults_.push_back({fault_setting, false}); }
 
   // Picks the fault, if any, that may fire in an attempt at this block.
   void begin_attempt(std::uint64_t block, Direction direction);
@@ -58,7 +58,7 @@ class FaultPlan {
 
  private:
   struct Pending {
-    FaultSpec fault_spec;
+    FaultSetting fault_setting;
     bool fired;
   };
   std::ostream& log_;

@@ -122,13 +122,13 @@ class Parser {
       else if (value == "paper-end") options_.stuck = StuckLine::paper_end;
       else throw Failure("--stuck takes select or paper-end");
     } else if (name == "--fault") {
-      FaultSpec fault_spec;
+      FaultSetting fault_setting;
       try {
-        parse_fault(value, fault_spec);
+        parse_fault(value, fault_setting);
       } catch (const Failure& failure) {
         throw Failure("--fault " + value + ": " + failure.what());
       }
-      options_.faults.push_back(fault_spec);
+      options_.faults.push_back(fault_setting);
     } else {
       throw Failure("unknown option " + name);
     }

@@ -25,7 +25,7 @@ struct Options {
   std::uint32_t turnaround_ticks = 2;
   double give_up_seconds = 30;
   double start_delay_seconds = 0;
-  std::vector<FaultSpec> faults;
+  std::vector<FaultSetting> faults;
   bool refuse_store = false;
   std::optional<std::uint64_t> request_limit;
   bool verbose = false;

@@ -18,7 +18,7 @@ int run_session(const Options& options, Wire& wire, dos::Clock& clock, std::istr
   HandheldLine line(wire, clock, options.turnaround_ticks);
   line.rest();
   FaultPlan faults(log);
-  for (const FaultSpec& fault_spec : options.faults) faults.add(fault_spec);
+  for (const FaultSetting& fault_setting : options.faults) faults.add(fault_setting);
   Framer framer(line, faults);
   Exchanger exchanger(framer, line, clock, seconds_to_ticks(options.give_up_seconds),
                       options.verbose ? &log : nullptr);

@@ -50,26 +50,26 @@ void check_prepared(std::string typed, std::size_t capacity, bool on_pc) {
   }
   const auto buffer = buffer_holding(typed, capacity);
   const std::string given = buffer.get();
-  qx::NameSpec name_spec;
-  qx::prepare_name(buffer.get(), capacity, name_spec, on_pc);
-  check(name_spec.full == buffer.get() && name_spec.capacity == capacity, "a name_spec over another buffer");
+  qx::NameSpec name_view;
+  qx::prepare_name(buffer.get(), capacity, name_view, on_pc);
+  check(name_view.full == buffer.get() && name_view.capacity == capacity, "a name view over another buffer");
   check(std::memchr(buffer.get(), 0, capacity) != nullptr, "a prepared name without its NUL");
   const std::string prepared = buffer.get();
   const std::string base = folded_up_to_blank(given);
   check(prepared.compare(0, base.size(), base) == 0, "a prepared name that is not the typed one folded and cut");
   const std::string added = prepared.substr(std::min(base.size(), prepared.size()));
   check(added.empty() || added == "*.*" || added == "\\*.*", "a prepared name with more added than \"\\*.*\"");
-  check(name_spec.name_part <= prepared.size(), "a name part behind the name");
-  check(name_spec.name_part == 0 || prepared[name_spec.name_part - 1] == '\\' || prepared[name_spec.name_part - 1] == ':',
+  check(name_view.name_part <= prepared.size(), "a name part behind the name");
+  check(name_view.name_part == 0 || prepared[name_view.name_part - 1] == '\\' || prepared[name_view.name_part - 1] == ':',
         "a name part that does not follow a \"\\\" or \":\"");
-  check(prepared.find_first_of("\\:", name_spec.name_part) == std::string::npos, "a name part holding a \"\\\" or \":\"");
-  if (name_spec.fits) {
+  check(prepared.find_first_of("\\:", name_view.name_part) == std::string::npos, "a name part holding a \"\\\" or \":\"");
+  if (name_view.fits) {
     check(prepared.size() <= qx::MAX_NAME_CHARS, "a name that fits but passes 78 characters");
-    check(name_spec.name_part < prepared.size(), "a name that fits with an empty name part");
+    check(name_view.name_part < prepared.size(), "a name that fits with an empty name part");
     const auto again = buffer_holding(prepared, capacity);
-    qx::NameSpec respec;
-    qx::prepare_name(again.get(), capacity, respec, on_pc);
-    check(prepared == again.get() && respec.name_part == name_spec.name_part && respec.fits,
+    qx::NameSpec name_view_again;
+    qx::prepare_name(again.get(), capacity, name_view_again, on_pc);
+    check(prepared == again.get() && name_view_again.name_part == name_view.name_part && name_view_again.fits,
           "a prepared name that changes when it is prepared again");
   }
 }

@@ -18,7 +18,7 @@ namespace {
 
 using test_support::CLOSED;
 using test_support::Child;
-using test_support::ChildSpec;
+using test_support::ChildSetup;
 using qxtest::TransferSession;
 
 constexpr auto START_LIMIT = std::chrono::seconds(30);
@@ -64,13 +64,13 @@ TEST(ClosedDescriptors, EveryProgramOpensDevNullOnTheClosedOnesAtStart) {
     TransferSession session;
     make_idle_cable(session.cable);
     const std::string program = c.what == std::string("QX.COM") ? session.qx : qxtest::bin_dir() + "/" + c.what;
-    ChildSpec spec{{program}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
-    for (const std::string& argument : c.arguments) spec.argv.push_back(argument == "CABLE" ? session.cable : argument);
-    spec.on_terminal = c.on_terminal;
+    ChildSetup setup{{program}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
+    for (const std::string& argument : c.arguments) setup.argv.push_back(argument == "CABLE" ? session.cable : argument);
+    setup.on_terminal = c.on_terminal;
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    spec.descriptors = {null, null, null};
-    for (const int fd : c.closed) spec.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
-    Child child(spec);
+    setup.descriptors = {null, null, null};
+    for (const int fd : c.closed) setup.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
+    Child child(setup);
     close(null);
     EXPECT_TRUE(comes_to_dev_null(child, c.closed)) << c.what;
     EXPECT_EQ(size_of(session.cable), 2) << c.what << ": nothing written into the cable";
@@ -101,11 +101,11 @@ TEST(ClosedDescriptors, AFileReceivedWithTheReceiversOutputClosedHoldsOnlyData) 
     const std::string data = test_support::filler(40'000, 7);
     test_support::write_file(qx_receives ? session.handheld("X.BIN") : session.pc("X.BIN"), data);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    ChildSpec simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable},
+    ChildSetup simulator{{qxtest::bin_dir() + "/corvantix-sim", "serve", session.handheld_dir, "--cable", session.cable},
                         "", {}};
     simulator.argv.insert(simulator.argv.end(), c.simulator_options.begin(), c.simulator_options.end());
-    ChildSpec qx{{session.qx, c.qx_switch, "X.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
-    for (ChildSpec* spec : {&simulator, &qx}) spec->descriptors = {null, null, null};
+    ChildSetup qx{{session.qx, c.qx_switch, "X.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
+    for (ChildSetup* setup : {&simulator, &qx}) setup->descriptors = {null, null, null};
     for (const int fd : c.simulator_closed) simulator.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
     for (const int fd : c.qx_closed) qx.descriptors[static_cast<std::size_t>(fd)] = CLOSED;
     Child simulator_child(simulator);

@@ -13,7 +13,7 @@
 namespace {
 
 using test_support::Child;
-using test_support::ChildSpec;
+using test_support::ChildSetup;
 using qxtest::TransferSession;
 
 constexpr std::size_t HEAD_BYTES = 150;
@@ -42,9 +42,9 @@ TEST(LostOutput, ABatchWhoseOutputReaderHasGoneFetchesEveryFileAndEndsWithItsExi
   int output[2];
   ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
   const int no_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ChildSpec spec{{session.qx, "/r", "*.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
-  spec.descriptors = {no_input, output[1], output[1]};
-  Child qx(spec);
+  ChildSetup setup{{session.qx, "/r", "*.BIN"}, session.pc_dir, {"QX_PORT=cable:" + session.cable}};
+  setup.descriptors = {no_input, output[1], output[1]};
+  Child qx(setup);
   close(output[1]);
   close(no_input);
 

@@ -48,10 +48,10 @@ struct Handheld {
   std::size_t length = 0;
 };
 
-sim::FaultSpec fault(const char* text) {
-  sim::FaultSpec fault_spec;
-  EXPECT_NO_THROW(sim::parse_fault(text, fault_spec)) << text;
-  return fault_spec;
+sim::FaultSetting fault(const char* text) {
+  sim::FaultSetting fault_setting;
+  EXPECT_NO_THROW(sim::parse_fault(text, fault_setting)) << text;
+  return fault_setting;
 }
 
 TEST(HandheldFrame, ReceivesABlockAndAcknowledgesItsChecksum) {
@@ -225,7 +225,7 @@ TEST(HandheldFrame, TurnaroundOnlyAfterAByteReceivedAndOnlyWhenAskedFor) {
 
 TEST(HandheldFaults, AlterTheBytesOnTheLineOnce) {
   struct Case {
-    const char* fault_spec;
+    const char* fault_setting;
     Bytes sent;  // what the PC receives from the handheld sending 01 02 03
   };
   const Case cases[] = {
@@ -237,20 +237,20 @@ TEST(HandheldFaults, AlterTheBytesOnTheLineOnce) {
   };
   for (const Case& c : cases) {
     Handheld handheld;
-    handheld.faults.add(fault(c.fault_spec));
+    handheld.faults.add(fault(c.fault_setting));
     for (int attempt = 0; attempt < 2; ++attempt) {
       handheld.pc.send({0x5A});
       handheld.pc.receive(7);
       handheld.pc.send({0x00});
-      EXPECT_EQ(handheld.send({1, 2, 3}), sim::BLOCK_OK) << c.fault_spec;
+      EXPECT_EQ(handheld.send({1, 2, 3}), sim::BLOCK_OK) << c.fault_setting;
     }
     const Bytes& wire = handheld.pc.received();
-    ASSERT_EQ(wire.size(), 14u) << c.fault_spec;
-    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 7), c.sent) << c.fault_spec;
+    ASSERT_EQ(wire.size(), 14u) << c.fault_setting;
+    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 7), c.sent) << c.fault_setting;
     // Fired once: the second attempt is clean.
     EXPECT_EQ(Bytes(wire.begin() + 7, wire.end()),
               (Bytes{0xA5, 0x03, 0x00, 0x01, 0x02, 0x03, 0xF7}))
-        << c.fault_spec;
+        << c.fault_setting;
   }
 }
 
@@ -311,16 +311,16 @@ TEST(HandheldFaults, FireOnlyFromTheirBlockAndInTheirDirection) {
 }
 
 TEST(HandheldFaults, ParseAndRefuseFaultSettings) {
-  sim::FaultSpec fault_spec;
-  EXPECT_NO_THROW(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", fault_spec));
-  EXPECT_EQ(fault_spec.kind, sim::FaultKind::stall);
-  EXPECT_EQ(fault_spec.block, 4u);
-  EXPECT_EQ(fault_spec.direction, sim::Direction::receive);
-  EXPECT_EQ(fault_spec.phase, sim::Phase::ack);
-  EXPECT_EQ(fault_spec.stall_ticks, 40u);
+  sim::FaultSetting fault_setting;
+  EXPECT_NO_THROW(sim::parse_fault("stall,block=4,dir=receive,phase=ack,ticks=40", fault_setting));
+  EXPECT_EQ(fault_setting.kind, sim::FaultKind::stall);
+  EXPECT_EQ(fault_setting.block, 4u);
+  EXPECT_EQ(fault_setting.direction, sim::Direction::receive);
+  EXPECT_EQ(fault_setting.phase, sim::Phase::ack);
+  EXPECT_EQ(fault_setting.stall_ticks, 40u);
   for (const char* bad : {"melt", "stall,block=0", "stall,phase=middle", "stall,dir=up",
                           "stall,block", "too-long,dir=receive", "stall,colour=red"}) {
-    EXPECT_THROW(sim::parse_fault(bad, fault_spec), sim::Failure) << bad;
+    EXPECT_THROW(sim::parse_fault(bad, fault_setting), sim::Failure) << bad;
   }
 }
 

@@ -306,9 +306,9 @@ TEST_P(SimEndsFault, AFetchRecoversFromTheFaultWithTheSameBytes) {
   EXPECT_EQ(run.serve.exit_code, 0) << run.serve.log;
   EXPECT_EQ(run.request.out, "fetch DATA.BIN: 3000 bytes\n");
   EXPECT_EQ(read_file(local_ + "/DATA.BIN"), data);
-  sim::FaultSpec fault_spec;
-  ASSERT_NO_THROW(sim::parse_fault(GetParam().fault, fault_spec));
-  EXPECT_NE(run.serve.log.find("fault " + sim::describe(fault_spec) + " fired"), std::string::npos) << run.serve.log;
+  sim::FaultSetting fault_setting;
+  ASSERT_NO_THROW(sim::parse_fault(GetParam().fault, fault_setting));
+  EXPECT_NE(run.serve.log.find("fault " + sim::describe(fault_setting) + " fired"), std::string::npos) << run.serve.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(InEveryPhase, SimEndsFault,

@@ -15,18 +15,18 @@
 namespace test_support {
 namespace {
 
-[[noreturn]] void exec_child(const ChildSpec& spec, const std::vector<char*>& argv) {
+[[noreturn]] void exec_child(const ChildSetup& setup, const std::vector<char*>& argv) {
   ::signal(SIGPIPE, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!spec.directory.empty() && chdir(spec.directory.c_str()) != 0) _exit(126);
-  for (const std::string& setting : spec.environment) putenv(const_cast<char*>(setting.c_str()));
+  if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(126);
+  for (const std::string& setting : setup.environment) putenv(const_cast<char*>(setting.c_str()));
   for (int fd = 0; fd < 3; ++fd) {
-    const int source = spec.descriptors[static_cast<std::size_t>(fd)];
+    const int source = setup.descriptors[static_cast<std::size_t>(fd)];
     if (source == CLOSED) {
       close(fd);
-    } else if (!spec.on_terminal && dup2(source, fd) != fd) {
+    } else if (!setup.on_terminal && dup2(source, fd) != fd) {
       _exit(126);
     }
   }
@@ -36,11 +36,11 @@ namespace {
 
 }  // namespace
 
-Child::Child(const ChildSpec& spec) {
+Child::Child(const ChildSetup& setup) {
   std::vector<char*> argv;
-  for (const std::string& argument : spec.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : setup.argv) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  if (spec.on_terminal) {
+  if (setup.on_terminal) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -50,7 +50,7 @@ Child::Child(const ChildSpec& spec) {
     if (pid_ == 0) setpgid(0, 0);
   }
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) exec_child(spec, argv);
+  if (pid_ == 0) exec_child(setup, argv);
 }
 
 Child::~Child() {

@@ -12,7 +12,7 @@ namespace test_support {
 
 constexpr int CLOSED = -1;
 
-struct ChildSpec {
+struct ChildSetup {
   std::vector<std::string> argv;
   std::string directory;
   std::vector<std::string> environment;  // NAME=VALUE, added
@@ -26,7 +26,7 @@ struct ChildSpec {
 
 class Child {
  public:
-  explicit Child(const ChildSpec& spec);
+  explicit Child(const ChildSetup& setup);
   ~Child();  // a child still running is killed
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

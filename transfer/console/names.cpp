@@ -15,52 +15,52 @@ NameSpec remote_side;
 namespace {
 
 // Appends text when the buffer has room for it; false when it has not.
-bool append(NameSpec& name_spec, const char* text) {
-  std::size_t length = std::strlen(name_spec.full);
+bool append(NameSpec& name_view, const char* text) {
+  std::size_t length = std::strlen(name_view.full);
   std::size_t added = std::strlen(text);
-  if (length + added >= name_spec.capacity) return false;
-  std::memcpy(name_spec.full + length, text, added + 1);
+  if (length + added >= name_view.capacity) return false;
+  std::memcpy(name_view.full + length, text, added + 1);
   return true;
 }
 
 }  // namespace
 
-void prepare_name(char* buffer, std::size_t capacity, NameSpec& name_spec, bool on_pc) {
-  name_spec.full = buffer;
-  name_spec.capacity = capacity;
-  name_spec.name_part = 0;
+void prepare_name(char* buffer, std::size_t capacity, NameSpec& name_view, bool on_pc) {
+  name_view.full = buffer;
+  name_view.capacity = capacity;
+  name_view.name_part = 0;
   bool pattern = false;
   std::size_t at = 0;
   for (; static_cast<unsigned char>(buffer[at]) > 32; ++at) {
     char c = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(buffer[at])));
     buffer[at] = c;
-    if (c == '\\' || c == ':') name_spec.name_part = at + 1;
+    if (c == '\\' || c == ':') name_view.name_part = at + 1;
     if (c == '?' || c == '*') pattern = true;
   }
   buffer[at] = '\0';
   bool room = true;
-  if (name_spec.name_part == at) {
-    room = append(name_spec, "*.*");
+  if (name_view.name_part == at) {
+    room = append(name_view, "*.*");
   } else if (on_pc && !pattern) {
     dos::FindData found;
     if (dos::find_first(buffer, dos::ATTR_DIRECTORY, found) == 0 && (found.attribute & dos::ATTR_DIRECTORY) != 0) {
-      room = append(name_spec, "\\*.*");
-      if (room) name_spec.name_part = at + 1;
+      room = append(name_view, "\\*.*");
+      if (room) name_view.name_part = at + 1;
     }
   }
-  name_spec.fits = room && std::strlen(buffer) <= MAX_NAME_CHARS;
+  name_view.fits = room && std::strlen(buffer) <= MAX_NAME_CHARS;
 }
 
-int for_each_pc_file(NameSpec& name_spec, const PcFileVisit& visit) {
+int for_each_pc_file(NameSpec& name_view, const PcFileVisit& visit) {
   dos::FindData found;  // this walk's own search
-  int error = dos::find_first(name_spec.full, dos::ATTR_READ_ONLY, found);
+  int error = dos::find_first(name_view.full, dos::ATTR_READ_ONLY, found);
   if (error == dos::DOS_FILE_NOT_FOUND || error == dos::DOS_NO_MORE_FILES) return 0;
   int sum = 0;
   for (; error == 0; error = dos::find_next(found)) {
     std::size_t length = std::strlen(found.name);
-    if (name_spec.name_part + length >= name_spec.capacity) continue;  // no room for this name
-    std::memcpy(name_spec.full + name_spec.name_part, found.name, length + 1);
-    int result = visit(name_spec.full, found);
+    if (name_view.name_part + length >= name_view.capacity) continue;  // no room for this name
+    std::memcpy(name_view.full + name_view.name_part, found.name, length + 1);
+    int result = visit(name_view.full, found);
     if (result < 0) return result;
     sum += result;
   }

@@ -24,16 +24,16 @@ struct NameSpec {
 extern NameSpec pc_side;      // over pc_name
 extern NameSpec remote_side;  // over remote_name
 
-void prepare_name(char* buffer, std::size_t capacity, NameSpec& name_spec, bool on_pc);
+void prepare_name(char* buffer, std::size_t capacity, NameSpec& name_view, bool on_pc);
 
 // Writes the name part derived from pattern for the source name part into
 // out (out_capacity bytes, NUL included); false when it does not fit.
 bool merge_name(const char* pattern, const char* name, char* out, std::size_t out_capacity);
 
 using PcFileVisit = std::function<int(const char* full, const dos::FindData& found)>;
-// Visits every normal or read-only PC file that matches name_spec.full; returns
+// Visits every normal or read-only PC file that matches name_view.full; returns
 // the sum of the visit results, or a negative DOS error code.
-int for_each_pc_file(NameSpec& name_spec, const PcFileVisit& visit);
+int for_each_pc_file(NameSpec& name_view, const PcFileVisit& visit);
 
 struct PcFilePair {
   const char* source;        // full name of the PC file

@@ -41,11 +41,11 @@ NameList list_remote(const NameSpec& pattern, std::uint8_t* buffer) {
 
 ListResult list_files(std::string_view pattern) {
   std::string name(pattern);
-  const NameSpec spec{name.data(), name.size() + 1, 0, name.size() <= MAX_NAME_CHARS};
+  const NameSpec remote_pattern{name.data(), name.size() + 1, 0, name.size() <= MAX_NAME_CHARS};
   user_aborted = false;
   NameList list;
   ListResult result;
-  result.outcome = exchange_list(spec, transfer_buffer, list);
+  result.outcome = exchange_list(remote_pattern, transfer_buffer, list);
   if (result.outcome == 0) result.outcome = OUTCOME_DONE;
   if (result.outcome != OUTCOME_DONE) return result;
   if (list.count >= LIST_ERROR_REPORT) {

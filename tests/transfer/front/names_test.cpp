@@ -94,12 +94,12 @@ TEST_F(PrepareName, FoldsCutsAndCompletesNames) {
     SCOPED_TRACE(c.name + (c.on_pc ? " on the PC" : " on the handheld"));
     char buffer[160] = {};
     c.name.copy(buffer, sizeof buffer - 1);
-    NameSpec name_spec;
-    prepare_name(buffer, sizeof buffer, name_spec, c.on_pc);
-    EXPECT_EQ(name_spec.full, buffer);
-    EXPECT_EQ(std::string(name_spec.full), c.full);
-    EXPECT_EQ(name_spec.name_part, c.name_part);
-    EXPECT_TRUE(name_spec.fits);
+    NameSpec name_view;
+    prepare_name(buffer, sizeof buffer, name_view, c.on_pc);
+    EXPECT_EQ(name_view.full, buffer);
+    EXPECT_EQ(std::string(name_view.full), c.full);
+    EXPECT_EQ(name_view.name_part, c.name_part);
+    EXPECT_TRUE(name_view.fits);
   }
 }
 
@@ -109,21 +109,21 @@ TEST_F(PrepareName, NamesWithoutRoomAreMarked) {
   const std::string directory = std::string(77, 'D') + "\\";
   char remote[79] = {};
   directory.copy(remote, 78);
-  NameSpec name_spec;
-  prepare_name(remote, sizeof remote, name_spec, false);
-  EXPECT_FALSE(name_spec.fits);
+  NameSpec name_view;
+  prepare_name(remote, sizeof remote, name_view, false);
+  EXPECT_FALSE(name_view.fits);
   EXPECT_EQ(std::string(remote), directory);
 
   char pc[160] = {};
   directory.copy(pc, 78);
-  prepare_name(pc, sizeof pc, name_spec, true);
-  EXPECT_FALSE(name_spec.fits);
+  prepare_name(pc, sizeof pc, name_view, true);
+  EXPECT_FALSE(name_view.fits);
   EXPECT_EQ(std::string(pc), directory + "*.*");
 
   char plain[79] = {};
   std::string(78, 'F').copy(plain, 78);
-  prepare_name(plain, sizeof plain, name_spec, false);
-  EXPECT_TRUE(name_spec.fits);
+  prepare_name(plain, sizeof plain, name_view, false);
+  EXPECT_TRUE(name_view.fits);
 }
 
 class PcFileWalk : public ::testing::Test {
@@ -144,10 +144,10 @@ class PcFileWalk : public ::testing::Test {
   // The names the walk visits for the name typed, with their attributes.
   std::map<std::string, std::uint8_t> visit(const std::string& typed, int* result = nullptr) {
     typed.copy(buffer, sizeof buffer - 1);
-    prepare_name(buffer, sizeof buffer, name_spec, true);
+    prepare_name(buffer, sizeof buffer, name_view, true);
     std::map<std::string, std::uint8_t> seen;
-    int sum = for_each_pc_file(name_spec, [&](const char* full, const dos::FindData& found) {
-      EXPECT_EQ(std::string(full), std::string(buffer, name_spec.name_part) + found.name);
+    int sum = for_each_pc_file(name_view, [&](const char* full, const dos::FindData& found) {
+      EXPECT_EQ(std::string(full), std::string(buffer, name_view.name_part) + found.name);
       seen[found.name] = found.attribute;
       return 2;
     });
@@ -158,7 +158,7 @@ class PcFileWalk : public ::testing::Test {
   ScratchDir dir;
   std::string base;
   char buffer[160] = {};
-  NameSpec name_spec;
+  NameSpec name_view;
 };
 
 TEST_F(PcFileWalk, VisitsNormalAndReadOnlyFilesOnly) {
@@ -194,9 +194,9 @@ TEST_F(PcFileWalk, PatternsAndMissingPaths) {
 TEST_F(PcFileWalk, NegativeVisitStopsTheWalk) {
   std::string typed = base + "\\*.*";
   typed.copy(buffer, sizeof buffer - 1);
-  prepare_name(buffer, sizeof buffer, name_spec, true);
+  prepare_name(buffer, sizeof buffer, name_view, true);
   int calls = 0;
-  EXPECT_EQ(for_each_pc_file(name_spec, [&](const char*, const dos::FindData&) { return ++calls == 2 ? -7 : 1; }), -7);
+  EXPECT_EQ(for_each_pc_file(name_view, [&](const char*, const dos::FindData&) { return ++calls == 2 ? -7 : 1; }), -7);
   EXPECT_EQ(calls, 2);
 }
 
