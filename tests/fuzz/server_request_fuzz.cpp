@@ -45,7 +45,8 @@ void confine(Bytes& block) {
 // within the field, and it states a block size that can hold an answer.
 bool served(const Bytes& request) {
   const std::size_t at = name_offset(request[0]);
-  if (at == 0 || request.size() <= at || word_at(request, qx::AT_BLOCK_SIZE) < qx::MIN_BLOCK_SIZE) return false;
+  const std::uint16_t least = request[0] == qx::REQ_LIST ? qx::MIN_LIST_BLOCK_SIZE : qx::MIN_BLOCK_SIZE;
+  if (at == 0 || request.size() <= at || word_at(request, qx::AT_BLOCK_SIZE) < least) return false;
   const std::size_t room = std::min(request.size() - at, qx::NAME_FIELD_SIZE);
   return std::memchr(request.data() + at, 0, room) != nullptr;
 }

@@ -85,6 +85,8 @@ void print_help() {
       "\r\n"
       "QX_PORT selects the port: unset or empty /dev/parport0, a ppdev device path,\r\n"
       "cable:PATH or cable-peer:PATH an end of a virtual cable.\r\n"
+      "QX_WAIT=SECONDS bounds each wait of /t, /r and /l for the handheld: then the\r\n"
+      "file or listing ends with \"Communications error\" (unset: until Esc).\r\n"
       "The manual: man qx\r\n");
   end_program(0);
 }

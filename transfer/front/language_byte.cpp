@@ -46,11 +46,22 @@ bool write_whole(int fd, const std::string& content) {
   return true;
 }
 
-// Writes the changed program beside the old one and renames it into place:
-// a running program cannot be opened for writing, and a crash must never
-// leave a torn program file behind. The new file must be the old one's in
-// owner, group and mode, or the old file stays: the rename needs only the
-// folder's permission, and must not hand the program to whoever ran it.
+// Writes the byte where it lies, so that every name of the file, a hard
+// link too, gets it, and the folder's permissions do not matter. A one-byte
+// write cannot tear the file.
+bool write_in_place(int fd, std::size_t offset, std::uint8_t new_language) {
+  const char byte = static_cast<char>(new_language);
+  ssize_t n;
+  do n = ::pwrite(fd, &byte, 1, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return n == 1 && ::fsync(fd) == 0;
+}
+
+// A running program cannot be opened for writing: the changed program is
+// written beside the old one and renamed into place, which a crash cannot
+// leave torn. The new file must be the old one's in owner, group and mode,
+// or the old file stays: the rename needs only the folder's permission, and
+// must not hand the program to whoever ran it.
 bool replace_file(const std::string& target, const struct stat& old, const std::string& content) {
   std::string folder = target.substr(0, target.rfind('/') + 1);
   std::string temporary = folder + ".QX.COM.XXXXXX";
@@ -75,21 +86,27 @@ MessageId rewrite_language_byte(std::uint8_t new_language) {
   std::string target(real);
   std::free(real);
 
-  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a device or FIFO named QX.COM cannot hold QX.
+  constexpr int FLAGS = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(target.c_str(), O_RDWR | FLAGS);
+  const bool busy = fd < 0 && errno == ETXTBSY;
+  if (fd < 0) fd = ::open(target.c_str(), O_RDONLY | FLAGS);
   if (fd < 0) return MSG_LANG_PROTECTED;
   struct stat old {};
   std::string content;
   // The user must be allowed to write the program file itself; and for root,
   // whom access() lets write anything, a write bit must be set.
   bool changeable = ::fstat(fd, &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & 0222) != 0 &&
-                  ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && read_whole(fd, content);
+                    ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && read_whole(fd, content);
+  std::size_t at = content.find(language_marker());
+  changeable = changeable && at != std::string::npos;  // else not this program
+  bool written = false;
+  if (changeable && !busy) written = write_in_place(fd, at + MARKER_LENGTH, new_language);
   ::close(fd);
   if (!changeable) return MSG_LANG_PROTECTED;
-
-  std::size_t at = content.find(language_marker());
-  if (at == std::string::npos) return MSG_LANG_PROTECTED;  // not this program
+  if (written) return MSG_LANG_INSTALLED;
   content[at + MARKER_LENGTH] = static_cast<char>(new_language);
-  return replace_file(target, old, content) ? MSG_LANG_INSTALLED : MSG_LANG_PROTECTED;
+  return busy && replace_file(target, old, content) ? MSG_LANG_INSTALLED : MSG_LANG_PROTECTED;
 }
 
 }  // namespace

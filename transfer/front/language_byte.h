@@ -10,7 +10,8 @@ std::string language_marker();
 // Reads the language from the program's own default-language byte.
 void load_language();
 // Sets the language and rewrites the byte in "QX.COM" of the current
-// directory; writes MSG_LANG_NOT_HERE, MSG_LANG_PROTECTED or
+// directory, in place, or by a new file renamed over it where that file is
+// busy (the running program); writes MSG_LANG_NOT_HERE, MSG_LANG_PROTECTED or
 // MSG_LANG_INSTALLED.
 void change_language(std::uint8_t new_language);
 

@@ -5,6 +5,7 @@
 #include "transfer/console/messages.h"
 #include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
+#include "transfer/front/connection_wait.h"
 #include "transfer/front/console_report.h"
 #include "transfer/front/language_byte.h"
 #include "transfer/front/menu.h"
@@ -33,6 +34,7 @@ int main_sequence() {
   const ReportInForce console(console_report());
   std::uint16_t switches = scan_switches("TRSEFDL");
   change_language_by_switch(switches);
+  apply_connection_wait();
   if (switches & SW_SERVER) {
     if (switches & (SW_TRANSMIT | SW_RECEIVE | SW_LIST)) illegal_combination();
     split_arguments(1, nullptr);
@@ -53,7 +55,7 @@ int main_sequence() {
   } else {
     run_menu();
   }
-  return exit_code;
+  return exit_code_after_waits(exit_code);
 }
 
 }  // namespace qx

@@ -18,6 +18,7 @@ void poll_escape_key() {
 
 
 std::uint32_t connection_limit = NO_CONNECTION_LIMIT;
+bool limit_passed = false;
 
 // Elapsed ticks in 32 bits, so that the count's wrap does not lengthen a wait.
 bool past_connection_limit(std::uint32_t start) {
@@ -27,12 +28,17 @@ bool past_connection_limit(std::uint32_t start) {
 }  // namespace
 
 void set_connection_limit(std::uint32_t ticks) { connection_limit = ticks; }
+std::uint32_t connection_limit_in_force() { return connection_limit; }
+bool connection_limit_passed() { return limit_passed; }
 
 std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
   const std::uint32_t start = dos::read_ticks();
   for (;;) {
     poll_escape_key();
-    if (past_connection_limit(start)) fail(OUTCOME_COMMS);
+    if (past_connection_limit(start)) {
+      limit_passed = true;
+      fail(OUTCOME_COMMS);
+    }
     std::size_t received = 0;
     const int result = direction == DIR_SEND ? link_send(buffer, length) : link_receive(buffer, length, &received);
     switch (result) {

@@ -37,6 +37,9 @@ std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
 // OUTCOME_COMMS. NO_CONNECTION_LIMIT, QX's own, waits until Esc.
 constexpr std::uint32_t NO_CONNECTION_LIMIT = 0;
 void set_connection_limit(std::uint32_t ticks);
+std::uint32_t connection_limit_in_force();
+// Whether any exchange of this run failed because the limit passed.
+bool connection_limit_passed();
 
 // The failure escape. set_fail_point arms the one fail point and runs the
 // operation: 0 when it returns normally, else the outcome that fail carried

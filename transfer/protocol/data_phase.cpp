@@ -36,8 +36,8 @@ void receive_data_block(std::size_t length) {
 
 }  // namespace
 
-void agree_block_size(std::uint16_t size) {
-  if (size < MIN_BLOCK_SIZE) fail(OUTCOME_COMMS);
+void agree_block_size(std::uint16_t size, std::uint16_t least) {
+  if (size < least) fail(OUTCOME_COMMS);
   clamp_block_limit(size);
 }
 

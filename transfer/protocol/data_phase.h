@@ -9,13 +9,15 @@
 // with the final status from the side that received the file.
 namespace qx {
 
-// The smallest block size that holds every answer: a name list's count word.
-constexpr std::uint16_t MIN_BLOCK_SIZE = 2;
+// The smallest block size of a data phase, and the smallest that holds a
+// name list's count word.
+constexpr std::uint16_t MIN_BLOCK_SIZE = 1;
+constexpr std::uint16_t MIN_LIST_BLOCK_SIZE = 2;
 
 // Lowers block_limit to the block size that the other side stated. A size of
-// 0 would leave a data phase that never ends, and 1 a name list that cannot
-// be sent: below MIN_BLOCK_SIZE, a communications error.
-void agree_block_size(std::uint16_t size);
+// 0 would leave a data phase that never ends: below least (MIN_BLOCK_SIZE,
+// or MIN_LIST_BLOCK_SIZE for a list), a communications error.
+void agree_block_size(std::uint16_t size, std::uint16_t least = MIN_BLOCK_SIZE);
 
 // Looks an ordinary PC file up with the directory search (no hidden or
 // system files, no directories); false when there is none.

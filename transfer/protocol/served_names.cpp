@@ -43,12 +43,13 @@ bool same_file(const struct stat& file, const struct stat& other) {
   return file.st_dev == other.st_dev && file.st_ino == other.st_ino;
 }
 
-// The cable in use and the program file, which the handheld must not reach.
-bool is_own_file(const std::string& linux_path) {
+// The cable in use and, for a store, the program file, which the handheld
+// must not reach.
+bool is_own_file(const std::string& linux_path, Use use) {
   struct stat file {};
   if (stat(linux_path.c_str(), &file) != 0) return false;
   struct stat program {};
-  if (stat("/proc/self/exe", &program) == 0 && same_file(file, program)) return true;
+  if (use == Use::store && stat("/proc/self/exe", &program) == 0 && same_file(file, program)) return true;
   return port::current_port().is_file(file.st_dev, file.st_ino);
 }
 
@@ -71,12 +72,12 @@ ServeRoot::ServeRoot() {
 
 ServeRoot::~ServeRoot() { dos::set_view_root(""); }
 
-bool server_may_use(const char* name) {
+bool server_may_use(const char* name, Use use) {
   if (!dos::view_root().empty() && climbs_above_start(name)) return false;
   dos::ResolvedPath resolved;
   if (dos::resolve_dos_path(name, resolved) != 0) return true;  // the request then fails as usual
   if (!dos::inside_view_root(resolved.linux_path)) return false;
-  return !resolved.exists || !is_own_file(resolved.linux_path);
+  return !resolved.exists || !is_own_file(resolved.linux_path, use);
 }
 
 bool server_may_list(const char* pattern) {

@@ -16,10 +16,12 @@ class ServeRoot {
   ServeRoot& operator=(const ServeRoot&) = delete;
 };
 
-// Whether the handheld may fetch or store name: not the cable in use or the
-// running program file, and within the fence when there is one (a name
-// whose ".." would climb above it is not).
-bool server_may_use(const char* name);
+// Whether the handheld may fetch or store name: not the cable in use, not
+// the running program file for a store (a fetch only reads it), and within
+// the fence when there is one (a name whose ".." would climb above it is
+// not).
+enum class Use { fetch, store };
+bool server_may_use(const char* name, Use use);
 
 // Whether the folder that a list pattern searches lies within the fence.
 bool server_may_list(const char* pattern);

@@ -23,14 +23,14 @@ struct Request {
 
 // Takes the block size and the name of a request whose name field starts at
 // name_at. A request cut short before its name has ended, or stating a block
-// size of 0, makes no sense: a communications error.
-void accept_request(Request& request, std::size_t name_at) {
+// size below least, makes no sense: a communications error.
+void accept_request(Request& request, std::size_t name_at, std::uint16_t least = MIN_BLOCK_SIZE) {
   std::string_view name;
   if (request.length <= name_at ||
       !read_name_field(request.bytes + name_at, request.length - name_at, name)) {
     fail(OUTCOME_COMMS);
   }
-  agree_block_size(read_word(request.bytes + AT_BLOCK_SIZE));
+  agree_block_size(read_word(request.bytes + AT_BLOCK_SIZE), least);
   name.copy(request.name, name.size());
   request.name[name.size()] = 0;
 }
@@ -46,7 +46,7 @@ void show_transmitting(const char* name) {
 // refused (and nothing more happens for this request). A file that is there
 // but cannot be read is answered as absent too, and shown as failed.
 bool serve_fetch(const char* name) {
-  if (!server_may_use(name)) {
+  if (!server_may_use(name, Use::fetch)) {
     send_reply(make_file_reply(ST_REFUSED, block_limit, FileFacts{}));
     return false;
   }
@@ -68,7 +68,7 @@ bool serve_fetch(const char* name) {
 // or the name was refused.
 bool serve_store(const Request& request) {
   const char* name = request.name;
-  if (!server_may_use(name)) {
+  if (!server_may_use(name, Use::store)) {
     send_reply(make_short_message(ST_REFUSED, block_limit));
     return false;
   }
@@ -121,7 +121,7 @@ void serve_requests() {
       case REQ_QUIT:
         fail(OUTCOME_QUIET);
       case REQ_LIST:
-        accept_request(request, AT_NAME);
+        accept_request(request, AT_NAME, MIN_LIST_BLOCK_SIZE);
         send_block(block_buffer, build_name_list(request.name));
         break;
       default:
@@ -146,8 +146,26 @@ void server_entry() {
   }
 }
 
+namespace {
+
+// Server mode waits for the handheld's requests until Esc, whatever bound
+// the other operations have.
+class UnboundedWait {
+ public:
+  UnboundedWait() { set_connection_limit(NO_CONNECTION_LIMIT); }
+  ~UnboundedWait() { set_connection_limit(saved_); }
+  UnboundedWait(const UnboundedWait&) = delete;
+  UnboundedWait& operator=(const UnboundedWait&) = delete;
+
+ private:
+  std::uint32_t saved_ = connection_limit_in_force();
+};
+
+}  // namespace
+
 void server_command() {
   const ServeRoot fence;
+  const UnboundedWait unbounded;
   user_aborted = false;
   block_limit = BLOCK_LIMIT_MAX;
   block_buffer = transfer_buffer;

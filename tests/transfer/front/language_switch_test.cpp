@@ -1,5 +1,6 @@
-// The language switches rewrite the byte in QX.COM of the current directory;
-// the next start speaks the new language. Failures leave the file alone and
+// The language switches rewrite the byte in QX.COM of the current directory
+// (in place, or by a new file where it is the running program); the next
+// start speaks the new language. Failures leave the file alone and
 // change the language of this run only.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ const std::string NOT_HERE_ENGLISH =
 const std::string PROTECTED_GERMAN =
     "Die Sprache in QX.COM kann nicht gewechselt\r\nwerden - Datei ist schreibgeschützt.\r\n";
 const std::string PROTECTED_ENGLISH = "Cannot change language in QX.COM\r\nfile is write-protected\r\n";
+constexpr uid_t NOBODY = 65534;
 
 // The language a program file speaks at its next start.
 std::string bad_switch_text(const std::string& program, const std::string& dir) {
@@ -62,7 +64,31 @@ TEST(LanguageSwitch, SameLanguageIsWrittenAgain) {
   ino_t before = stat_of(program).st_ino;
   Finished run = front_test::run(program, {"/e"}, dir.path());
   EXPECT_EQ(run.out, "English installed\r\n" + MENU_LEFT_ENGLISH);
-  EXPECT_NE(stat_of(program).st_ino, before);  // a new file renamed into place
+  EXPECT_NE(stat_of(program).st_ino, before);  // the running program: a new file renamed into place
+}
+
+// Another QX switches QX.COM of a folder whose user may write that file but
+// not the folder: the byte is written in place, so a hard link to the file
+// speaks the new language too.
+TEST(LanguageSwitch, FileInAFolderTheUserMayNotWriteIsChangedInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run QX as another user";
+  ScratchDir runner_dir;
+  ScratchDir dir;
+  const std::string runner = front_test::program_copy(runner_dir.path());
+  const std::string program = front_test::program_copy(dir.path());
+  const std::string link = dir / "LINK.COM";
+  ASSERT_EQ(::link(program.c_str(), link.c_str()), 0);
+  for (const std::string& folder : {runner_dir.path(), dir.path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(program.c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  const std::string nobody = std::to_string(NOBODY);
+  Finished run = front_test::run("/usr/bin/setpriv",
+                                 {"--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", runner, "/f"},
+                                 dir.path());
+  EXPECT_EQ(run.out, "Français installé\r\n" + MENU_LEFT_FRENCH);
+  EXPECT_EQ(bad_switch_text(link, dir.path()), "Option non valable");
+  EXPECT_EQ(stat_of(program).st_uid, NOBODY);
+  EXPECT_EQ(bad_switch_text(runner, runner_dir.path()), "Option nicht gültig");
 }
 
 // The mode bits decide, also for root, whom access() would let write.
@@ -87,8 +113,6 @@ struct OtherUserCase {
   bool changed;
 };
 void PrintTo(const OtherUserCase& each, std::ostream* out) { *out << each.name; }
-
-constexpr uid_t NOBODY = 65534;
 
 class LanguageSwitchByAnotherUser : public testing::TestWithParam<OtherUserCase> {};
 

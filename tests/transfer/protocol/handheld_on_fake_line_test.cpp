@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, TinyBlockSize,
     testing::Values(TinyBlockCase{"ListOfOneByte", list_request(1, "*.*")},
                     TinyBlockCase{"ListOfNoBytes", list_request(0, "*.*")},
-                    TinyBlockCase{"FetchOfOneByte", fetch_request(1, "A.TXT")}),
+                    TinyBlockCase{"FetchOfNoBytes", fetch_request(0, "A.TXT")}),
     [](const testing::TestParamInfo<TinyBlockCase>& each) { return std::string(each.param.name); });
 
 // The handheld lists the PC's files, the folder gains a name that sorts

@@ -345,6 +345,24 @@ TEST(ScriptedHandheld, ServerModeKeepsTheSmallestBlockSizeAndCutsListsToIt) {
   EXPECT_EQ(run.qx.output, served({"", cleared() + "Transmitting B.TXT" + SUCCESSFUL, ""}));
 }
 
+// One byte is room enough for a data phase; a list needs two, for its count.
+TEST(ScriptedHandheld, ServerModeServesFetchesAndStoresInOneByteBlocks) {
+  HandheldFolders session;
+  write_file(session.pc("AB.TXT"), "ab");
+  const ScriptRun run = serve_script(
+      session, {send(named_request(0x02, 1, "AB.TXT")), recv, recv, recv, send(short_message(0x20, 0)),
+                send(store_request(1, 2, "CD.TXT")), recv, send("c"), send("d"), recv,
+                send(named_request(0x06, 1, "*.TXT")), send("\x04")});
+  EXPECT_EQ(run.qx.exit_code, 0);
+  EXPECT_EQ(received_lengths(run), (std::vector<std::size_t>{11, 1, 1, 3, 3}));
+  EXPECT_EQ(received_block(run, 0), file_reply(0x20, 1, 2));
+  EXPECT_EQ(received_block(run, 1) + received_block(run, 2), "ab");
+  EXPECT_EQ(read_file(session.pc("CD.TXT")), "cd");
+  EXPECT_EQ(run.qx.output, served({cleared() + "Transmitting AB.TXT" + SUCCESSFUL,
+                                   cleared() + "Receiving CD.TXT" + SUCCESSFUL,
+                                   failed("Communications error") + "\r\n", ""}));
+}
+
 TEST(ScriptedHandheld, ServerModeAnswersStoresAndFetchesByWhatThePcHolds) {
   HandheldFolders session;
   write_file(session.pc("OLD.TXT"), "keep");

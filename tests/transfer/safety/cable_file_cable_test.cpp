@@ -107,17 +107,18 @@ TEST(CableFile, CutShortDuringATransferEndsBothEndsWithOneLineEach) {
   }
 }
 
-TEST(CableFile, ServerModeRefusesTheCableAndTheProgramFile) {
+// A fetch of the program file only reads it (the server-mode tests serve it).
+TEST(CableFile, ServerModeRefusesTheCableAndAStoreOverTheProgramFile) {
   TransferSession session;
   write_file(session.handheld("SMALL.TXT"), "small");
   const std::string program = read_file(session.qx);
   const auto qx = session.start_qx({"/s"});
   const auto requests = session.start_requests({"fetch ..\\CABLE to cable.got", "store SMALL.TXT as ..\\cable yes",
-                                                "fetch QX.COM", "store SMALL.TXT as qx.com yes", "quit"});
+                                                "store SMALL.TXT as qx.com yes", "quit"});
   ASSERT_TRUE(requests->wait(test_support::PATIENCE));
   ASSERT_TRUE(qx->wait(test_support::PATIENCE)) << qx->output();
   EXPECT_EQ(requests->output(), "fetch ..\\CABLE: refused\nstore SMALL.TXT as ..\\cable: refused\n"
-                                "fetch QX.COM: refused\nstore SMALL.TXT as qx.com: refused\nquit: sent\n");
+                                "store SMALL.TXT as qx.com: refused\nquit: sent\n");
   EXPECT_EQ(qx->exit_code(), 0) << qx->errors();
   EXPECT_EQ(std::filesystem::file_size(session.cable), 2u);
   EXPECT_EQ(read_file(session.qx), program);
