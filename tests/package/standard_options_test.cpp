@@ -64,6 +64,7 @@ TEST(StandardOptions, QxHelpAlsoNamesThePortAndTheManual) {
   const Ran help = run({QX_BIN_DIR "/qx", "--help"});
   EXPECT_NE(help.out.find("Gebrauch: QX <Quelle> <Ziel> /s /t /r /l /e /f /d"), std::string::npos);
   EXPECT_NE(help.out.find("QX_PORT"), std::string::npos);
+  EXPECT_NE(help.out.find("QX_WAIT=SECONDS"), std::string::npos);
   EXPECT_NE(help.out.find("man qx"), std::string::npos);
 }
 

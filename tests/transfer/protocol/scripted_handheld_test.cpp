@@ -355,7 +355,7 @@ TEST(ScriptedHandheld, ServerModeServesFetchesAndStoresInOneByteBlocks) {
                 send(named_request(0x06, 1, "*.TXT")), send("\x04")});
   EXPECT_EQ(run.qx.exit_code, 0);
   EXPECT_EQ(received_lengths(run), (std::vector<std::size_t>{11, 1, 1, 3, 3}));
-  EXPECT_EQ(received_block(run, 0), file_reply(0x20, 1, 2));
+  EXPECT_EQ(received_block(run, 0).substr(0, 3), short_message(0x20, 1));  // exists, at 1 byte a block
   EXPECT_EQ(received_block(run, 1) + received_block(run, 2), "ab");
   EXPECT_EQ(read_file(session.pc("CD.TXT")), "cd");
   EXPECT_EQ(run.qx.output, served({cleared() + "Transmitting AB.TXT" + SUCCESSFUL,

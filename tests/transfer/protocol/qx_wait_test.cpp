@@ -1,0 +1,82 @@
+// QX_WAIT=SECONDS on QX's command line, in one process on the fake clock
+// with nothing at the other end of the line: each send, fetch or list ends
+// as a communications error once that long has passed, with a non-zero exit
+// code; server mode still waits until Esc; a value that is no number of
+// seconds ends QX before the port is used.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/dos/clock.h"
+#include "tests/support/test_keys.h"
+#include "tests/transfer/protocol/in_process.h"
+
+namespace qxtest {
+namespace {
+
+class WaitSetting {
+ public:
+  explicit WaitSetting(const char* value) { setenv("QX_WAIT", value, 1); }
+  ~WaitSetting() { unsetenv("QX_WAIT"); }
+  WaitSetting(const WaitSetting&) = delete;
+  WaitSetting& operator=(const WaitSetting&) = delete;
+};
+
+constexpr std::uint32_t TWO_SECONDS = 37;  // ticks
+constexpr std::uint32_t FIVE_SECONDS = 92;
+
+TEST(QxWait, EachOperationEndsAsACommunicationsErrorOnceTheWaitPasses) {
+  HandheldFolders folders;
+  const InDirectory in_pc_folder(folders.pc_dir);
+  write_file(folders.pc("F.TXT"), "x");
+  const WaitSetting wait("2");
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"/l", "*.*"}, {"/r", "F.TXT"}, {"/t", "F.TXT"}}) {
+    SCOPED_TRACE(arguments[0]);
+    FakeClock clock;
+    SilentLine silent;
+    test_support::TestKeys keys;
+    const std::uint32_t start = clock.ticks();
+    const QxEnded waited = run_qx(arguments, silent, clock, keys);
+    EXPECT_EQ(waited.exit_code, 2);
+    EXPECT_NE(waited.output.find("Communications error"), std::string::npos) << waited.output;
+    EXPECT_FALSE(keys.esc_given());
+    EXPECT_GE(clock.ticks() - start, TWO_SECONDS);
+    EXPECT_LT(clock.ticks() - start, FIVE_SECONDS);
+  }
+}
+
+TEST(QxWait, ServerModeWaitsForRequestsUntilEsc) {
+  HandheldFolders folders;
+  const InDirectory in_pc_folder(folders.pc_dir);
+  const WaitSetting wait("1");
+  FakeClock clock;
+  SilentLine silent;
+  const std::uint32_t start = clock.ticks();
+  test_support::TestKeys keys("", [&] { return clock.ticks() - start > FIVE_SECONDS; });
+  const QxEnded run = run_qx({"/s"}, silent, clock, keys);
+  EXPECT_TRUE(keys.esc_given());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.find("Communications error"), std::string::npos) << run.output;
+}
+
+TEST(QxWait, AValueThatIsNoNumberOfSecondsEndsQxWithOneLine) {
+  HandheldFolders folders;
+  const InDirectory in_pc_folder(folders.pc_dir);
+  for (const char* value : {"0", "-1", "two", "2s", "86401"}) {
+    SCOPED_TRACE(value);
+    const WaitSetting wait(value);
+    FakeClock clock;
+    SilentLine silent;
+    test_support::TestKeys keys;
+    ::testing::internal::CaptureStderr();
+    const QxEnded run = run_qx({"/l", "*.*"}, silent, clock, keys);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(errors.rfind(std::string("QX: QX_WAIT=") + value + ": ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+
+}  // namespace
+}  // namespace qxtest
