@@ -12,10 +12,12 @@
 namespace qxmenu {
 namespace {
 
-// QX never sends a hidden or system entry (a Linux dot-file, a device, a
-// FIFO), so the picker does not offer one: a pick would only fail. Volume
-// labels are never offered.
-constexpr std::uint8_t PICK_ATTRIBUTES = dos::ATTR_READ_ONLY | dos::ATTR_VOLUME | dos::ATTR_DIRECTORY | dos::ATTR_ARCHIVE;
+// QX never sends a hidden or system file (a Linux dot-file, a device, a
+// FIFO), so the picker does not offer one: a pick would only fail. Hidden
+// folders are offered to move into, for the files in them. Volume labels are
+// never offered.
+constexpr std::uint8_t PICK_ATTRIBUTES =
+    dos::ATTR_READ_ONLY | dos::ATTR_HIDDEN | dos::ATTR_VOLUME | dos::ATTR_DIRECTORY | dos::ATTR_ARCHIVE;
 constexpr unsigned char LIST_ATTRIBUTE = 0x07;
 constexpr int NAME_COLUMN = 3;
 
@@ -25,6 +27,7 @@ const Batch TRANSMIT{"Transmit Files to Corvantix", "Abort File Transmission", "
 std::string picker_failure(int code, const std::string& picked) {
   switch (code) {
     case kit::PICK_NO_PATH: return "Path not found";
+    case kit::PICK_ACCESS_DENIED: return "Access denied";
     case kit::PICK_NO_FILES: return "No matching files";
     case kit::PICK_NEW_FILE: return picked + " is a new file";
     case kit::PICK_NO_MEMORY: return "Insufficient memory";

@@ -135,6 +135,8 @@ std::string full_name(const Place& place, std::string_view dos_name) {
 
 // The directory's subdirectories but "." (the root has no "..") and its
 // files that match file_part: directories first, each group in name order.
+// A hidden or system entry is offered only as a directory to move into:
+// attributes with ATTR_HIDDEN find hidden directories, never such files.
 int list_entries(const Place& place, std::string_view file_part, std::uint8_t attributes,
                  std::vector<PickerEntry>& entries) {
   entries.clear();
@@ -148,7 +150,8 @@ int list_entries(const Place& place, std::string_view file_part, std::uint8_t at
     if ((found.attribute & dos::ATTR_VOLUME) != 0) continue;
     if (directory) {
       if (name == ".") continue;
-    } else if (!dos::dos_name_matches(file_part, name)) {
+    } else if ((found.attribute & (dos::ATTR_HIDDEN | dos::ATTR_SYSTEM)) != 0 ||
+               !dos::dos_name_matches(file_part, name)) {
       continue;
     }
     entries.push_back(PickerEntry{std::string(name), directory, found.size, found.date, found.time});
@@ -222,6 +225,9 @@ ListEnd pick_from(const std::vector<PickerEntry>& entries, std::string_view head
   return entries[static_cast<std::size_t>(chosen - 1)].directory ? ListEnd::Directory : ListEnd::File;
 }
 
+// What a DOS error in reaching a folder means to the picker's caller.
+int unreachable(int dos_error) { return dos_error == dos::DOS_ACCESS_DENIED ? PICK_ACCESS_DENIED : PICK_NO_PATH; }
+
 // Lists the place with file_part, a directory after the other as the user
 // picks them, until a file is picked or the pick ends.
 int browse(Place place, const std::string& file_part, std::uint8_t attributes, int left, int top, int bottom,
@@ -230,7 +236,8 @@ int browse(Place place, const std::string& file_part, std::uint8_t attributes, i
   for (;;) {
     std::vector<PickerEntry> entries;
     const int result = list_entries(place, file_part, attributes, entries);
-    if (result != 0) return result == dos::DOS_PATH_NOT_FOUND ? PICK_NO_PATH : result;
+    if (result == dos::DOS_PATH_NOT_FOUND || result == dos::DOS_ACCESS_DENIED) return unreachable(result);
+    if (result != 0) return result;
     if (entries.empty()) return PICK_NO_FILES;
     const std::string header = ' ' + place.dos_path + '\\' + file_part + ' ';
     switch (pick_from(entries, header, left, top, bottom, colours, chosen)) {
@@ -284,7 +291,8 @@ int pick_directory(std::string_view mask_given, std::uint8_t attributes, int lef
   dos::ResolvedPath resolved;
   Place place;
   if (has_wildcard(mask)) {
-    if (dos::resolve_dos_path(mask, resolved) != 0 || !place_of(resolved.linux_dir, place)) return PICK_NO_PATH;
+    if (const int error = dos::resolve_dos_path(mask, resolved); error != 0) return unreachable(error);
+    if (!place_of(resolved.linux_dir, place)) return PICK_NO_PATH;
     return browse(place, mask.substr(file_part_start(mask)), attributes, left, top, bottom, colours, picked,
                   position);
   }

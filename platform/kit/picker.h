@@ -14,6 +14,7 @@ constexpr int PICK_NO_FILES = 2;
 constexpr int PICK_NEW_FILE = 3;
 constexpr int PICK_NO_MEMORY = 4;
 constexpr int PICK_NO_ROOM = 5;
+constexpr int PICK_ACCESS_DENIED = 6;  // a folder that may not be read
 
 // picked gets a full DOS path in capitals ("C:\DIR\NAME.EXT", a name without
 // an extension with a trailing "."), or stays empty.

@@ -137,11 +137,13 @@ TEST_F(FlowTest, TransmitRunsQxOncePerPickedFileInTheOutputWindowAndTicksItOff) 
   EXPECT_EQ(main_highlight(input.waits_seen.back()), 1);
 }
 
-// QX never sends hidden or system entries (a Linux dot-file, a FIFO), so
-// the picker does not offer them: only the ordinary file is there to pick.
+// QX never sends hidden or system files (a Linux dot-file, a FIFO), so the
+// picker does not offer them: only the ordinary file is there to pick, and
+// the hidden folder to move into.
 TEST_F(FlowTest, ThePickerOffersNoFileThatQxWouldNotSend) {
   pc_file(".profile");
   pc_file("a.txt");
+  scratch_.dir("pc/.config");
   ASSERT_EQ(::mkfifo((scratch_ / "pc/pipe").c_str(), 0600), 0);
   MenuInput& input = script({key(KeyKind::Enter),   // Transmit
                              key(KeyKind::Esc),     // picking ends with nothing picked
@@ -151,6 +153,7 @@ TEST_F(FlowTest, ThePickerOffersNoFileThatQxWouldNotSend) {
   std::string shown;
   for (int row = 1; row <= 25; ++row) shown += row_text(picker, row) + "\n";
   EXPECT_NE(shown.find("a.txt"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("CON"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("profile"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("pipe"), std::string::npos) << shown;
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_path.h"
 #include "tests/platform/kit/kit_fixture.h"
 #include "tests/support/local_time.h"
@@ -252,13 +254,29 @@ TEST_F(PickerTest, MaskMatchingNoFileStillOffersTheDirectories) {
   EXPECT_EQ(result.code, kit::PICK_DONE);  // ".." listed, then Esc
 }
 
-TEST_F(PickerTest, HiddenFilesShowOnlyWhenTheAttributesAskForThem) {
+// Hidden folders are there to move into when the attributes ask for hidden
+// entries; a hidden file is never offered.
+TEST_F(PickerTest, HiddenFoldersShowOnlyWhenTheAttributesAskForThemAndHiddenFilesNever) {
   scratch_.file(".profile", "p");
+  scratch_.dir(".config");
   pick("*.*", {}, 0, ALL_ENTRIES);
   const int with_hidden = bottom_frame_row(view());
-  pick("*.*", {}, 0, ALL_ENTRIES & ~0x02);
+  EXPECT_EQ(entry_at(view(), 3).substr(0, 3), "CON") << entry_at(view(), 3);  // after .. and before SUB
+  pick("*.*", {}, 0, ALL_ENTRIES & ~dos::ATTR_HIDDEN);
   const int without_hidden = bottom_frame_row(view());
   EXPECT_EQ(with_hidden, without_hidden + 1);
+}
+
+TEST_F(PickerTest, AFolderThatMayNotBeReadIsAccessDenied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  scratch_.dir("LOCKED");
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(file("LOCKED").c_str(), 0), 0);
+  ASSERT_EQ(::seteuid(65534), 0);  // root reads every folder
+  const Result result = pick("LOCKED\\*.*", {});
+  ASSERT_EQ(::seteuid(0), 0);
+  EXPECT_EQ(result.code, kit::PICK_ACCESS_DENIED);
+  EXPECT_FALSE(list_was_shown());
 }
 
 TEST_F(PickerTest, WindowThatDoesNotFitGivesCodeFive) {
