@@ -10,6 +10,7 @@
 #include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "platform/kit/pick.h"
+#include "platform/kit/terminal_check.h"
 #include "platform/kit/terminal_ui.h"
 
 namespace {
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     case dos::StandardOption::help: std::fputs(USAGE, stdout); return qxmenu::EXIT_NORMAL;
     case dos::StandardOption::version: dos::print_version("qxmenu"); return qxmenu::EXIT_NORMAL;
     case dos::StandardOption::none: break;
+  }
+  if (const std::string unusable = kit::terminal_unusable(); !unusable.empty()) {
+    std::fprintf(stderr, "qxmenu: %s\n", unusable.c_str());
+    return 1;
   }
   // Every list runs QX: without it the menu could do nothing.
   if (qxmenu::find_qx_program().empty()) {
