@@ -1,6 +1,9 @@
 #include "menu/qx_program.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <climits>
 #include <cstdlib>
@@ -28,31 +31,58 @@ std::string own_folder() {
   return slash == std::string::npos ? std::string() : executable.substr(0, slash + 1);
 }
 
-std::string on_path(const std::string& name) {
+// The folders of PATH in order, each ending in "/"; an empty entry is the
+// current folder.
+std::vector<std::string> path_folders() {
   const char* path = std::getenv("PATH");
-  std::string_view folders = path != nullptr ? path : "";
-  while (!folders.empty()) {
-    const std::size_t colon = folders.find(':');
-    const std::string_view folder = folders.substr(0, colon);
-    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-    // An empty entry of PATH is the current folder.
-    const std::string candidate = std::string(folder.empty() ? "." : folder) + '/' + name;
-    if (is_program(candidate)) return candidate;
+  std::string_view rest = path != nullptr ? path : "";
+  std::vector<std::string> folders;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    folders.push_back(std::string(folder.empty() ? "." : folder) + '/');
+  }
+  return folders;
+}
+
+bool same_folder(const std::string& one, const std::string& other) {
+  struct stat a {};
+  struct stat b {};
+  return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+std::string qx_in(const std::string& folder) {
+  for (const char* name : {"QX.COM", "qx"}) {
+    if (is_program(folder + name)) return folder + name;
   }
   return {};
 }
 
 }  // namespace
 
+// A user's own copy of QX (switched to a language of their own) in a folder
+// that PATH names before qxmenu's own folder comes first; then the QX beside
+// qxmenu; then qx anywhere on PATH.
 std::string find_qx_program() {
   if (!chosen_program().empty()) return chosen_program();
-  const std::string folder = own_folder();
-  if (!folder.empty()) {
-    for (const char* name : {"QX.COM", "qx"}) {
-      if (is_program(folder + name)) return folder + name;
+  const std::string own = own_folder();
+  const std::vector<std::string> folders = path_folders();
+  const auto own_on_path = std::find_if(folders.begin(), folders.end(),
+                                        [&](const std::string& folder) { return same_folder(folder, own); });
+  if (!own.empty() && own_on_path != folders.end()) {
+    for (auto folder = folders.begin(); folder != own_on_path; ++folder) {
+      if (std::string found = qx_in(*folder); !found.empty()) return found;
     }
   }
-  return on_path("qx");
+  if (!own.empty()) {
+    if (std::string found = qx_in(own); !found.empty()) return found;
+  }
+  for (const std::string& folder : folders) {
+    if (is_program(folder + "qx")) return folder + "qx";
+  }
+  return {};
 }
 
 std::string qx_program() {
@@ -64,7 +94,8 @@ std::string where_qx_is_looked_for() {
   const std::string folder = own_folder();
   const char* path = std::getenv("PATH");
   std::string places = folder.empty() ? std::string() : folder + "QX.COM, " + folder + "qx, ";
-  return places + "qx in the folders of PATH (" + (path != nullptr ? path : "") + ")";
+  return "QX.COM or qx in the folders of PATH before qxmenu's, " + places + "qx in the folders of PATH (" +
+         (path != nullptr ? path : "") + ")";
 }
 
 void use_qx_program(std::string path) { chosen_program() = std::move(path); }

@@ -7,8 +7,9 @@
 // separate arguments, never through a shell.
 namespace qxmenu {
 
-// QX beside the qxmenu executable (QX.COM or qx), else qx on PATH; empty
-// when there is none.
+// QX (QX.COM or qx) in a folder that PATH names before the qxmenu
+// executable's own, else beside that executable, else qx on PATH; empty when
+// there is none.
 std::string find_qx_program();
 // The program found, or plain "qx" for the start to fail on.
 std::string qx_program();

@@ -32,13 +32,13 @@ int main(int argc, char** argv) {
     case dos::StandardOption::version: dos::print_version("qxmenu"); return qxmenu::EXIT_NORMAL;
     case dos::StandardOption::none: break;
   }
-  if (const std::string unusable = kit::terminal_unusable(); !unusable.empty()) {
-    std::fprintf(stderr, "qxmenu: %s\n", unusable.c_str());
-    return 1;
-  }
   // Every list runs QX: without it the menu could do nothing.
   if (qxmenu::find_qx_program().empty()) {
     std::fprintf(stderr, "qxmenu: cannot find QX; looked for %s\n", qxmenu::where_qx_is_looked_for().c_str());
+    return 1;
+  }
+  if (const std::string unusable = kit::terminal_unusable(); !unusable.empty()) {
+    std::fprintf(stderr, "qxmenu: %s\n", unusable.c_str());
     return 1;
   }
   qxmenu::MenuState state = qxmenu::start_state(argc, argv);

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "menu/list_windows.h"
 #include "menu/main_menu.h"
+#include "menu/qx_program.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/shell_command.h"
 
@@ -226,6 +230,24 @@ TEST_F(OutcomeTest, NamesListedForAMaskWithADirectoryAreFetchedWithIt) {
   EXPECT_TRUE(input.used_up());
   EXPECT_EQ(qx_log(), "[SUB\\*.*][/L]\n[/R][SUB\\INNER.DOC]\n");
   EXPECT_EQ(cells(input.waits_seen[4], 2, 46, 57), "  INNER.DOC ");
+}
+
+// A user's own QX.COM (in a language of their own) in a folder that PATH
+// names before qxmenu's folder is the QX that qxmenu runs; on PATH without
+// qxmenu's folder, only a qx counts, after the QX beside qxmenu.
+TEST(QxLookup, AUserCopyOnPathBeforeQxmenusOwnFolderIsTaken) {
+  test_support::ScratchDir scratch;
+  scratch.dir("own");
+  const std::string copy = scratch / "own/QX.COM";
+  test_support::write_file(copy, "#!/bin/sh\n", 0755);
+  const std::string own_folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  qxmenu::use_qx_program("");
+  ::setenv("PATH", (scratch / "own:" + own_folder).c_str(), 1);
+  EXPECT_EQ(qxmenu::find_qx_program(), copy);
+  ::setenv("PATH", (scratch / "own").c_str(), 1);
+  EXPECT_EQ(qxmenu::find_qx_program(), "");
+  ::setenv("PATH", saved.c_str(), 1);
 }
 
 // qxmenu alone in a folder, with a PATH that holds no qx.

@@ -52,5 +52,7 @@ usage=$("$bin/qx" '/?' </dev/null 2>&1)
 code=$?
 set -e
 [[ $code -eq 255 && "$usage" == *"/s /t /r /l /e /f /d"* ]] || fail "the unpacked qx /? gave $code: $usage"
+# German as delivered, whatever the build folder's QX.COM was switched to.
+[[ "$usage" == *"Gebrauch: QX"* ]] || fail "the unpacked qx does not speak German: $usage"
 [[ "$("$bin/qxmenu" --version)" == "qxmenu $version" ]] || fail "the unpacked qxmenu --version: $("$bin/qxmenu" --version)"
 echo "qx_${version} package: fields, files, lintian and the unpacked programs as expected"
