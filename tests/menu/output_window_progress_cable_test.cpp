@@ -72,7 +72,8 @@ TEST_F(OutputWindowProgress, CountShowsWhileTheDataMovesAndLeavesTheLineClean) {
   std::vector<int> counts;
   for (const std::string& row : polls.rows) {
     const std::string shown = row.substr(0, row.find_last_not_of(' ') + 1);
-    if (shown.size() > line.size() + 1 && shown.compare(0, line.size() + 1, line + " ") == 0 && shown.back() == '%') {
+    if (shown.size() > line.size() + 1 && shown.compare(0, line.size() + 1, line + " ") == 0 &&
+        shown.find('%', line.size()) != std::string::npos) {
       counts.push_back(std::atoi(shown.c_str() + line.size() + 1));
     }
   }

@@ -8,13 +8,15 @@
 namespace front_test {
 namespace {
 
-// A count at text[at]: a blank, one to three digits and "%".
+// A count at text[at]: a blank, one to three digits and "%", and what
+// follows them on the line up to the backspaces that rewrite or erase it.
 bool count_at(const std::string& text, std::size_t at, std::size_t& length, int& value) {
   if (at >= text.size() || text[at] != ' ') return false;
   std::size_t end = at + 1;
   while (end < text.size() && end - at <= 3 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
   if (end == at + 1 || end >= text.size() || text[end] != '%') return false;
-  length = end + 1 - at;
+  const std::size_t details = text.find_first_of("\b\r\n", end + 1);
+  length = (details == std::string::npos ? text.size() : details) - at;
   value = std::atoi(text.substr(at + 1, end - at - 1).c_str());
   return true;
 }

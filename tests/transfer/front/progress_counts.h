@@ -5,7 +5,8 @@
 // QX's progress counts found in what it wrote to a terminal.
 namespace front_test {
 
-// The stream with its counts taken out, and the percentages that each
+// The stream with its counts taken out (each a percentage and the details
+// after it), and the percentages that each
 // file's count showed. A count is rewritten by backing over exactly its own
 // length and ends with as many backspaces, blanks and backspaces; anything
 // else is no count of QX and stays in the stream, where a comparison finds

@@ -49,7 +49,37 @@ class Progress : public ::testing::Test {
   std::string out;
 };
 
+// The bytes, the rate and the time left, from the clock QX uses; the tick
+// count wraps at 2^32 between the start and the first rate.
+TEST_F(Progress, TheCountTellsTheBytesDoneOfTheSizeTheRateAndTheTimeLeft) {
+  struct Step {
+    std::uint32_t size;
+    std::uint32_t ticks;  // after the start
+    std::uint32_t done;
+    std::string at_start;
+    std::string later;
+  };
+  const std::vector<Step> steps = {
+      {1048576, 182, 524288, " 0% 0 B of 1.0 MiB", " 50% 512 KiB of 1.0 MiB, 51 KiB/s, 0:10 left"},
+      {104857600, 18206, 10485760, " 0% 0 B of 100 MiB", " 10% 10 MiB of 100 MiB, 10 KiB/s, 2:30:00 left"},
+      {1000, 2, 500, " 0% 0 B of 1000 B", " 50% 500 B of 1000 B, 4.4 KiB/s, 0:01 left"},
+      {20000, 91, 9728, " 0% 0 B of 19 KiB", " 48% 9.5 KiB of 19 KiB, 1.9 KiB/s, 0:06 left"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.later);
+    start_progress(step.size);
+    EXPECT_EQ(take(), step.at_start);
+    pass(step.ticks);
+    advance_progress(step.done);
+    EXPECT_EQ(take(), backs(step.at_start.size()) + step.later);
+    erase_progress();
+    EXPECT_EQ(take(), erasure(step.later.size()));
+  }
+}
+
+// A narrow line, where the percentage alone fits.
 TEST_F(Progress, RewritesOnlyAChangedCountAndNoSoonerThanTwoTicksAfterTheLast) {
+  terminal(10);
   struct Step {
     std::uint32_t tick;
     std::uint32_t done;
@@ -89,6 +119,7 @@ TEST_F(Progress, TheCountLeavesTheLineBeforeAnyOtherText) {
       {"\r\n", [] { new_line(); }},
       {"NAME", [] { write_text("NAME"); }},
   };
+  terminal(28);  // room for the percentage alone
   for (const auto& [text, write] : writers) {
     SCOPED_TRACE(text);
     show_status(MSG_TRANSMITTING);
