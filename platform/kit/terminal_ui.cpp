@@ -3,7 +3,6 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -22,6 +21,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/kit/input.h"
+#include "platform/kit/narrow_glyphs.h"
 #include "platform/kit/screen.h"
 
 namespace kit {
@@ -54,6 +54,7 @@ struct Terminal {
   termios saved_modes{};
   bool have_saved_modes = false;
   bool mouse = false;
+  bool utf8 = true;  // the locale's character set, and so the terminal's
   wchar_t glyphs[256] = {};
   int colour_pairs[256] = {};  // 0 while not allocated
   // What leaving the terminal writes, kept ready for a signal handler, which
@@ -131,12 +132,12 @@ void install_signal_handlers() {
   }
 }
 
-// The terminal needs UTF-8 for the frames and the accented letters; only the
-// character type is taken from the environment.
-void choose_utf8_locale() {
+// The character type of the environment's locale is the terminal's
+// character set: in UTF-8 every glyph shows as itself, in another the frames
+// take the terminal's line characters and text its own characters.
+void take_terminal_locale(Terminal& t) {
   std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  t.utf8 = locale_is_utf8();
 }
 
 // The settings are kept before ncurses starts, which changes some of them
@@ -174,7 +175,7 @@ void set_modes(Terminal& t) {
 }
 
 bool create_terminal(Terminal& t) {
-  choose_utf8_locale();
+  take_terminal_locale(t);
   build_glyphs(t);
   install_signal_handlers();
   if (!open_terminal(t)) return false;
@@ -218,7 +219,11 @@ void draw_model(Terminal& t) {
       const wchar_t text[2] = {t.glyphs[cell.ch], L'\0'};
       int pair = has_colors() ? colour_pair(t, cell.attribute) : 0;
       cchar_t shown;
-      setcchar(&shown, text, video_attributes(cell.attribute), 0, &pair);
+      if (t.utf8) {
+        setcchar(&shown, text, video_attributes(cell.attribute), 0, &pair);
+      } else {
+        narrow_cell(text[0], video_attributes(cell.attribute), pair, shown);
+      }
       mvadd_wch(row, column, &shown);
     }
   }

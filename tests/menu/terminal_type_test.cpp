@@ -1,9 +1,12 @@
-// qxmenu on a terminal that cannot show a full screen (TERM=dumb, a type
-// this system does not know, none): one line on standard error, exit code
-// 1, and the terminal as it was, with nothing else written to it.
+// qxmenu and the kind of terminal it is on: one that cannot show a full
+// screen (TERM=dumb, a type this system does not know, none) gets one line
+// on standard error, exit code 1, and stays as it was, with nothing else
+// written to it; one whose character set is not UTF-8 gets frames in its
+// own line characters and no byte above 0x7F.
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,6 +33,23 @@ TEST(TerminalType, ATerminalThatCannotMoveTheCursorIsRefusedWithOneLine) {
     EXPECT_EQ(before.c_oflag, after.c_oflag);
     EXPECT_EQ(std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc), 0);
   }
+}
+
+TEST(TerminalType, ATerminalWithoutUtf8GetsItsOwnLineCharactersAndNoByteAbove0x7F) {
+  test_support::PtyOptions options;
+  options.argv = {QX_BIN_DIR "/qxmenu"};
+  options.environment = {{"TERM", "xterm"}, {"LANG", "C"}, {"LC_ALL", "C"}};
+  test_support::PtyProcess menu(options);
+  ASSERT_TRUE(menu.wait_for("Quit")) << menu.output();
+  menu.type("\x1b");
+  ASSERT_EQ(menu.wait_exit(), 0);
+  const std::string drawn = menu.output();
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }), 0)
+      << drawn;
+  // The alternate set on (ESC ( 0), then the top left corner and lines.
+  EXPECT_NE(drawn.find("\x1b(0"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("lq"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("QXMenu v1.1"), std::string::npos) << drawn;
 }
 
 }  // namespace
