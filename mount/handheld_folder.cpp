@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "mount/handheld_names.h"
@@ -14,6 +15,23 @@ namespace qx_mount {
 namespace {
 
 std::string error_text(int error) { return std::strerror(-error); }
+
+// The name of a handheld file's cached copy. The handheld's own bytes would
+// not name one file: the fetch and the store reach the copy by a DOS path,
+// where a "\" or ".." leads out of the cache folder, case and short names
+// match other files and code page 437 becomes UTF-8, while the mount opens
+// it by its Linux name. In hex digits the name means the same file both
+// ways, and no other.
+std::string cache_name(const std::string& handheld) {
+  static constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  std::string name;
+  for (const char ch : handheld) {
+    const auto code = static_cast<unsigned char>(ch);
+    name += DIGITS[code >> 4];
+    name += DIGITS[code & 0x0F];
+  }
+  return name;
+}
 
 }  // namespace
 
@@ -28,7 +46,7 @@ std::string HandheldFolder::remote_path(const std::string& handheld) const {
 }
 
 std::string HandheldFolder::linux_cache_path(const std::string& handheld) const {
-  return settings_.cache_dir + "/" + handheld;
+  return settings_.cache_dir + "/" + cache_name(handheld);
 }
 
 std::string HandheldFolder::dos_cache_path(const std::string& handheld) const {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "mount/handheld_folder.h"
@@ -49,6 +50,17 @@ class MountFolder : public ::testing::Test {
     dos::console_capture(&console);
     qx::delay_ticks(qx::TURNAROUND_TICKS);
   }
+  // The cached copy of a handheld file: named by the name's bytes in hex
+  // digits.
+  std::string cached(const std::string& handheld) const {
+    std::string path = cache_dir + "/";
+    for (const char ch : handheld) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(ch));
+      path += digits;
+    }
+    return path;
+  }
   std::vector<std::string> names() {
     std::vector<std::string> shown;
     EXPECT_EQ(folder->names(shown), 0);
@@ -88,7 +100,7 @@ TEST_F(MountFolder, ShowsAndWritesTheHandheldFolderItWasGiven) {
   EXPECT_EQ(names(), (std::vector<std::string>{"IN.TXT"}));
   struct stat facts {};
   ASSERT_EQ(folder->attributes("IN.TXT", facts), 0);
-  EXPECT_EQ(read_file(cache_dir + "/IN.TXT"), "in docs");
+  EXPECT_EQ(read_file(cached("IN.TXT")), "in docs");
   int fd = -1;
   ASSERT_EQ(folder->create("OUT.TXT", fd), 0);
   EXPECT_EQ(write_and_close(fd, "out"), 0);
@@ -110,8 +122,8 @@ TEST_F(MountFolder, TheFirstLookFetchesTheFileWithItsSizeAndDate) {
   ASSERT_EQ(folder->attributes("DATA.BIN", facts), 0);
   EXPECT_EQ(facts.st_size, 700);
   EXPECT_TRUE(S_ISREG(facts.st_mode));
-  EXPECT_EQ(dos_time_of(cache_dir + "/DATA.BIN"), "2003-04-05 06:07:08");
-  EXPECT_EQ(read_file(cache_dir + "/DATA.BIN"), read_file(run.handheld("DATA.BIN")));
+  EXPECT_EQ(dos_time_of(cached("DATA.BIN")), "2003-04-05 06:07:08");
+  EXPECT_EQ(read_file(cached("DATA.BIN")), read_file(run.handheld("DATA.BIN")));
   // Later looks come from the cache: a change on the handheld is not fetched.
   write_file(run.handheld("DATA.BIN"), "changed");
   ASSERT_EQ(folder->attributes("data.bin", facts), 0);
@@ -151,7 +163,7 @@ TEST_F(MountFolder, ACreatedFileIsStoredWholeOnFlushWithItsDate) {
   EXPECT_EQ(folder->flush(fd), 0) << "nothing new to store";
   folder->release(fd);
   EXPECT_EQ(read_file(run.handheld("NOTE.TXT")), content);
-  EXPECT_EQ(dos_time_of(run.handheld("NOTE.TXT")), dos_time_of(cache_dir + "/NOTE.TXT"));
+  EXPECT_EQ(dos_time_of(run.handheld("NOTE.TXT")), dos_time_of(cached("NOTE.TXT")));
   EXPECT_TRUE(failures.empty());
 }
 
@@ -171,7 +183,7 @@ TEST_F(MountFolder, ANewFileChangedByNameWhileOpenIsStoredOnItsCloseWithThatDate
   EXPECT_EQ(folder->flush(fd), 0);
   folder->release(fd);
   EXPECT_EQ(read_file(run.handheld("COPY.TXT")), "copied");
-  EXPECT_EQ(dos_time_of(run.handheld("COPY.TXT")), dos_time_of(cache_dir + "/COPY.TXT"));
+  EXPECT_EQ(dos_time_of(run.handheld("COPY.TXT")), dos_time_of(cached("COPY.TXT")));
 }
 
 TEST_F(MountFolder, AFileOpenedToBeReplacedOverwritesTheHandheldsFile) {

@@ -5,6 +5,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
+#include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
 
 namespace qx {
@@ -16,6 +17,15 @@ void poll_escape_key() {
   fail(OUTCOME_QUIET);
 }
 
+
+// A block refused for its length leaves its sender in the middle of the
+// frame. Its remaining bytes would be read as the sync and acknowledgement of
+// the next exchange, and the block that exchange sends would then be taken
+// for delivered though the sender never received it: the next request's
+// answer would be the answer to an earlier one. The line is left alone until
+// the sender's own edge timeout has given the frame up; a wait of N ticks
+// lasts at least N - 1 tick periods, the sender's at most EDGE_TIMEOUT_TICKS.
+constexpr std::uint32_t FRAME_GIVE_UP_TICKS = EDGE_TIMEOUT_TICKS + 2;
 
 std::uint32_t connection_limit = NO_CONNECTION_LIMIT;
 bool limit_passed = false;
@@ -50,6 +60,9 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
       case LINK_TIMEOUT:
         link_pause();
         break;
+      case LINK_TOO_LONG:
+        if (direction == DIR_RECEIVE) delay_ticks(FRAME_GIVE_UP_TICKS);
+        fail(OUTCOME_COMMS);
       default:
         fail(OUTCOME_COMMS);
     }

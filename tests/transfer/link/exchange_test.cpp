@@ -109,13 +109,19 @@ TEST_F(ExchangeTest, ATimeoutInsideTheBlockPausesNineTicksWithTheClockHigh) {
   EXPECT_EQ(level_at_pause, 1);
 }
 
-TEST_F(ExchangeTest, ABlockTooLongFailsAtTheFirstOccurrence) {
+// The sender is left inside its frame: the line stays quiet, the clock
+// high, until the sender's own edge timeout has given that frame up.
+TEST_F(ExchangeTest, ABlockTooLongFailsAtTheFirstOccurrenceOnceItsSenderGaveItUp) {
   peer.play(then(sender_of_frame(frame_of({1, 2, 3, 4})), sender_of_frame(frame_of({1, 2, 3}))));
   Bytes buffer(3);
   const int outcome = qx::set_fail_point([&] { qx::receive_block(buffer.data(), 3); });
   EXPECT_EQ(outcome, qx::OUTCOME_COMMS);
   EXPECT_EQ(receive_attempts(), 1u) << "no retry";
-  EXPECT_TRUE(clock.sleeps.empty()) << "no pause";
+  ASSERT_EQ(clock.sleeps.size(), 1u);
+  EXPECT_GT(clock.sleeps[0].ticks, static_cast<std::int32_t>(qx::EDGE_TIMEOUT_TICKS) + 1)
+      << "at least the sender's edge timeout, however the tick periods fall";
+  EXPECT_EQ(peer.pc_edges.back().clock, 1);
+  EXPECT_LE(peer.pc_edges.back().at, clock.sleeps[0].at) << "an edge during the wait";
 }
 
 TEST_F(ExchangeTest, EscWaitingBeforeTheBlockEndsQuietlyAndDropsTheKeysBehindIt) {

@@ -22,6 +22,7 @@
 #include "transfer/console/messages.h"
 #include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_call.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/messages.h"
 
@@ -79,6 +80,23 @@ std::vector<std::string> stored_names(const BlockHandheld& handheld) {
   return names;
 }
 
+// The blocks that passed, as the handheld saw them: QX's requests by their
+// name, everything else by its length.
+std::vector<std::string> handheld_view(const BlockHandheld& handheld) {
+  std::vector<std::string> view;
+  for (const auto& block : handheld.passed()) {
+    const bool named = block.from_pc && block.data.size() == sizeof(qx::FetchRequest) &&
+                       (block.data[0] == qx::REQ_FETCH || block.data[0] == qx::REQ_LIST);
+    if (named) {
+      view.push_back((block.data[0] == qx::REQ_FETCH ? "fetch " : "list ") +
+                     std::string(reinterpret_cast<const char*>(&block.data[qx::AT_NAME])));
+    } else {
+      view.push_back((block.from_pc ? "from QX, " : "to QX, ") + std::to_string(block.data.size()) + " bytes");
+    }
+  }
+  return view;
+}
+
 // The data QX sent after the StoreRequest for name, up to the next request.
 std::string data_sent_for(const BlockHandheld& handheld, const std::string& name) {
   std::string data;
@@ -103,6 +121,12 @@ std::size_t blocks_from_pc(const BlockHandheld& handheld) {
 void start_send(const char* pattern) {
   std::strcpy(qx::pc_name, pattern);
   std::strcpy(qx::remote_name, "");
+  qx::exit_code = 0;
+}
+
+void start_fetch(const char* pattern) {
+  std::strcpy(qx::remote_name, pattern);
+  std::strcpy(qx::pc_name, "*.*");
   qx::exit_code = 0;
 }
 
@@ -162,6 +186,31 @@ TEST_F(HandheldOnFakeLine, AFileThatShrinksWhileItIsSentEndsTheBatch) {
   EXPECT_NE(run.output.find(" - Failed: File could not be opened\r\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\t   0 files of    2 transferred"), std::string::npos) << run.output;
   EXPECT_EQ(qx::exit_code, 2);
+}
+
+// A reply too long for its buffer is refused after its length, with the
+// handheld still inside the frame: bytes 0x5A there would pass for the sync
+// of the next request, any byte after it for its acknowledgement. That
+// request would be lost and the handheld's next answer, to an earlier
+// request, stored under its name. The handheld tries the block three times.
+TEST_F(HandheldOnFakeLine, EveryFetchRequestReachesTheHandheldBeforeItsAnswerIsStored) {
+  const Bytes too_long(sizeof(qx::FileReply) + 1, qx::SYNC_READY);
+  LinkRun run({test_support::name_list({"A.TXT", "B.TXT", "C.TXT", "D.TXT"}), too_long,
+               test_support::file_reply(qx::ST_EXISTS, 512, 5), Bytes{'h', 'e', 'l', 'l', 'o'}},
+              'N');
+  start_fetch("*.TXT");
+  qx::fetch_command();
+
+  EXPECT_EQ(handheld_view(run.handheld),
+            (std::vector<std::string>{"list *.TXT", "to QX, 26 bytes", "fetch A.TXT", "fetch B.TXT", "fetch C.TXT",
+                                      "fetch D.TXT", "to QX, 11 bytes", "to QX, 5 bytes", "from QX, 3 bytes"}));
+  EXPECT_EQ(test_support::read_file(folder.path("D.TXT")), "hello");
+  for (const char* refused : {"A.TXT", "B.TXT", "C.TXT"}) {
+    EXPECT_EQ(test_support::read_file(folder.path(refused)), "") << refused;
+  }
+  EXPECT_NE(run.output.find("Receiving C.TXT - Failed: Communications error\r\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(qx::exit_code, 1);
 }
 
 const Bytes QUIT{qx::REQ_QUIT};
