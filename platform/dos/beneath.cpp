@@ -16,8 +16,6 @@
 namespace dos {
 namespace {
 
-// As the kernel allows: more symbolic links on one way is a loop.
-constexpr int MOST_LINKS = 40;
 constexpr int MOST_TRIES = 8;
 
 std::atomic<bool> kernel_lacks_openat2{false};
@@ -32,16 +30,6 @@ std::deque<std::string> components(std::string_view name) {
     start = end + 1;
   }
   return parts;
-}
-
-// The text of the symbolic link at folder/name ("" for the link that fd is),
-// or false when it is none.
-bool link_text(int folder, const char* name, std::string& text) {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlinkat(folder, name, buffer, sizeof buffer);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) return false;
-  text.assign(buffer, static_cast<std::size_t>(length));
-  return true;
 }
 
 // The folders a walk went through, from the starting one (not owned) down.
@@ -74,6 +62,14 @@ int fail_with(int error) {
 }
 
 }  // namespace
+
+bool read_link(int folder, const char* name, std::string& text) {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlinkat(folder, name, buffer, sizeof buffer);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) return false;
+  text.assign(buffer, static_cast<std::size_t>(length));
+  return true;
+}
 
 int open_beneath_by_walk(int folder, std::string_view relative, int flags, mode_t mode) {
   if (!relative.empty() && relative.front() == '/') return fail_with(EXDEV);
@@ -110,7 +106,7 @@ int open_beneath_by_walk(int folder, std::string_view relative, int flags, mode_
         continue;
       }
       std::string text;
-      const bool read = link_text(fd, "", text);
+      const bool read = read_link(fd, "", text);
       close(fd);
       if (!read) return fail_with(ENOENT);
       if (const int error = follow(text); error != 0) return fail_with(error);
@@ -124,12 +120,12 @@ int open_beneath_by_walk(int folder, std::string_view relative, int flags, mode_
       // O_PATH opens a link itself, which then has to be followed too.
       struct stat facts {};
       if (!follows || (flags & O_PATH) == 0 || fstat(fd, &facts) != 0 || !S_ISLNK(facts.st_mode)) return fd;
-      const bool read = link_text(fd, "", text);
+      const bool read = read_link(fd, "", text);
       close(fd);
       if (!read) return fail_with(ENOENT);
     } else {
       const int error = errno;
-      if (!follows || (error != ELOOP && error != ENOTDIR) || !link_text(walked.current(), name, text)) {
+      if (!follows || (error != ELOOP && error != ENOTDIR) || !read_link(walked.current(), name, text)) {
         return fail_with(error);
       }
     }

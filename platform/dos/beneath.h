@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 // Opening a name beneath a folder held by a handle, so that what is opened
@@ -9,6 +10,13 @@
 // name, nor by a symbolic link (one that stays inside, by a relative path,
 // is followed), and no magic link of /proc is followed.
 namespace dos {
+
+// As the kernel allows: more symbolic links on one way is a loop (ELOOP).
+constexpr int MOST_LINKS = 40;
+
+// The text of the symbolic link name in folder ("" for the link that an
+// O_PATH descriptor is); false when it is no link or cannot be read.
+bool read_link(int folder, const char* name, std::string& text);
 
 // openat() of relative beneath folder: the new descriptor, or -1 with errno
 // set (EXDEV for a step that would leave the folder). Through openat2 where

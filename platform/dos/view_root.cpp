@@ -1,7 +1,6 @@
 #include "platform/dos/view_root.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +9,6 @@
 
 namespace dos {
 namespace {
-
-// As the kernel allows on one way.
-constexpr int MOST_LINKS = 40;
 
 std::string fence;
 int fence_handle = -1;
@@ -112,17 +108,11 @@ int open_real_folder(const std::string& linux_path, std::string& name) {
     }
     const int folder = open_in_view(folder_path, O_PATH | O_DIRECTORY);
     if (folder < 0) return -1;
-    char text[PATH_MAX];
-    const ssize_t length = readlinkat(folder, name.c_str(), text, sizeof text);
-    if (length < 0) return folder;  // no link: the file itself, or nothing yet
+    std::string target;
+    if (!read_link(folder, name.c_str(), target)) return folder;  // no link: the file itself, or nothing yet
     close(folder);
-    if (static_cast<std::size_t>(length) >= sizeof text || length == 0) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    const std::string target(text, static_cast<std::size_t>(length));
     // Behind the fence only a relative link is followed, as beneath.h does.
-    if (target.front() == '/' && !fence.empty()) {
+    if (target.empty() || (target.front() == '/' && !fence.empty())) {
       errno = EXDEV;
       return -1;
     }
