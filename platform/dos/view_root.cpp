@@ -35,6 +35,16 @@ bool split(const std::string& linux_path, std::string& folder, std::string& name
   return !name.empty() && name != "." && name != "..";
 }
 
+// The folder that holds the final component of linux_path, opened as a
+// handle (O_PATH) in the view, and that component; -1 with errno when none.
+int open_holding_folder(const std::string& linux_path, std::string& folder_path, std::string& name) {
+  if (!split(linux_path, folder_path, name)) {
+    errno = EISDIR;
+    return -1;
+  }
+  return open_in_view(folder_path, O_PATH | O_DIRECTORY);
+}
+
 bool closed_ok(int fd) {
   if (fd < 0) return false;
   close(fd);
@@ -60,7 +70,7 @@ bool inside_view_root(const std::string& linux_path) {
   if (closed_ok(open_in_view(linux_path, O_PATH | O_NOFOLLOW))) return false;  // a link that leads nowhere
   std::string folder;
   std::string name;
-  return split(linux_path, folder, name) && closed_ok(open_in_view(folder, O_PATH | O_DIRECTORY));
+  return closed_ok(open_holding_folder(linux_path, folder, name));
 }
 
 int open_in_view(const std::string& linux_path, int flags, mode_t mode) {
@@ -85,11 +95,7 @@ bool stat_in_view(const std::string& linux_path, struct stat& facts) {
 int unlink_in_view(const std::string& linux_path) {
   std::string folder_path;
   std::string name;
-  if (!split(linux_path, folder_path, name)) {
-    errno = EISDIR;
-    return -1;
-  }
-  const int folder = open_in_view(folder_path, O_PATH | O_DIRECTORY);
+  const int folder = open_holding_folder(linux_path, folder_path, name);
   if (folder < 0) return -1;
   const int result = unlinkat(folder, name.c_str(), 0);
   const int error = errno;
@@ -102,11 +108,7 @@ int open_real_folder(const std::string& linux_path, std::string& name) {
   std::string path = linux_path;
   for (int links = 0; links <= MOST_LINKS; ++links) {
     std::string folder_path;
-    if (!split(path, folder_path, name)) {
-      errno = EISDIR;
-      return -1;
-    }
-    const int folder = open_in_view(folder_path, O_PATH | O_DIRECTORY);
+    const int folder = open_holding_folder(path, folder_path, name);
     if (folder < 0) return -1;
     std::string target;
     if (!read_link(folder, name.c_str(), target)) return folder;  // no link: the file itself, or nothing yet
