@@ -25,6 +25,7 @@ std::string cable_problem(const std::string& path, bool pc_end, const port::Cabl
     case Step::MAP: return cannot("map");
     case Step::EXAMINE:
     case Step::FORM: return path + " is not a cable file (a regular file of exactly 2 bytes)";
+    case Step::LEVELS: return path + " is not a cable file (" + port::stray_levels(failure) + ")";
     case Step::IN_USE:
       return path + ": its " + std::string(pc_end ? "PC" : "handheld") + " end is in use by another program" +
              (failure.holder > 0 ? " (pid " + std::to_string(failure.holder) + ")" : std::string());

@@ -1,7 +1,9 @@
 #include "platform/dos/dos_directory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +35,7 @@ std::string folded(std::string_view cp437) {
 bool is_root(const std::string& linux_dir) {
   struct stat self {};
   struct stat parent {};
-  return stat(linux_dir.c_str(), &self) == 0 && stat(join_linux_path(linux_dir, "..").c_str(), &parent) == 0 &&
+  return stat_in_view(linux_dir, self) && stat_in_view(join_linux_path(linux_dir, ".."), parent) &&
          self.st_dev == parent.st_dev && self.st_ino == parent.st_ino;
 }
 
@@ -52,8 +54,15 @@ DosEntry named_entry(std::string dos_name, std::string linux_name) {
 
 int list_dos_names(const std::string& linux_dir, bool dot_entries, std::vector<DosEntry>& entries) {
   entries.clear();
-  const std::unique_ptr<DIR, DirCloser> dir(opendir(linux_dir.c_str()));
-  if (!dir) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+  // Read from a handle on the folder, opened as every call of the view is.
+  const int handle = open_in_view(linux_dir, O_RDONLY | O_DIRECTORY);
+  if (handle < 0) return dos_error_from_errno(errno, DOS_PATH_NOT_FOUND);
+  const std::unique_ptr<DIR, DirCloser> dir(fdopendir(handle));
+  if (!dir) {
+    const int error = errno;
+    close(handle);
+    return dos_error_from_errno(error, DOS_PATH_NOT_FOUND);
+  }
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* item = readdir(dir.get())) {
@@ -118,8 +127,7 @@ void describe_entry(const std::string& linux_path, DosEntry& entry) {
   }
   struct stat info {};
   // Behind the fence of server mode a link that leads out of it is not followed.
-  const bool fenced_out = !view_root().empty() && !inside_view_root(linux_path);
-  if (fenced_out || stat(linux_path.c_str(), &info) != 0) {
+  if (!stat_in_view(linux_path, info)) {
     entry.attribute |= ATTR_SYSTEM;
     const DosTimeDate stamp = pack_dos_time(0);
     entry.time = stamp.time;

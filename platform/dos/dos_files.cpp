@@ -14,6 +14,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/view_root.h"
 
 namespace dos {
 namespace {
@@ -23,13 +24,16 @@ constexpr off_t FOUR_GIB = off_t{1} << 32;
 // read-only one, so that reads and writes agree on what the DOS view offers.
 constexpr std::uint8_t NOT_REPLACEABLE = ATTR_DIRECTORY | ATTR_SYSTEM | ATTR_READ_ONLY | ATTR_HIDDEN;
 
-// Opens a regular file and nothing else. O_NONBLOCK keeps a FIFO that took
-// the name's place from blocking the open; it is cleared again at once.
+// Opens a regular file and nothing else, judged by what was opened: a
+// withheld file (view_root.h) is refused too. O_NONBLOCK keeps a FIFO that
+// took the name's place from blocking the open; it is cleared again at once.
 int open_regular(const std::string& path, int flags, int not_found, int& handle, struct stat& info) {
-  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = open_in_view(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return dos_error_from_errno(errno, not_found);
   const int status = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      is_withheld(info, (flags & O_ACCMODE) == O_RDONLY ? Access::read : Access::write) || status < 0 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     close(fd);
     return DOS_ACCESS_DENIED;
   }
@@ -80,7 +84,7 @@ int open_for_reading(std::string_view dos_path, int& handle) {
   if (!resolved.exists) return DOS_FILE_NOT_FOUND;
   // Looked at before the open, so that no device is ever opened.
   struct stat info {};
-  if (stat(resolved.linux_path.c_str(), &info) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  if (!stat_in_view(resolved.linux_path, info)) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
   if (!S_ISREG(info.st_mode) || info.st_size >= FOUR_GIB) return DOS_ACCESS_DENIED;
   int fd = NO_FILE_HANDLE;
   if (const int error = open_regular(resolved.linux_path, O_RDONLY, DOS_FILE_NOT_FOUND, fd, info); error != 0) return error;
@@ -101,8 +105,16 @@ int create_file(std::string_view dos_path, int& handle) {
   } else if (!is_creatable_name(resolved.final_part)) {
     return DOS_PATH_NOT_FOUND;
   }
+  // Emptied only once what was opened proved to be a file that may be.
   struct stat info {};
-  return open_regular(resolved.linux_path, O_RDWR | O_CREAT | O_TRUNC, DOS_PATH_NOT_FOUND, handle, info);
+  if (const int error = open_regular(resolved.linux_path, O_RDWR | O_CREAT, DOS_PATH_NOT_FOUND, handle, info);
+      error != 0) {
+    return error;
+  }
+  if (ftruncate(handle, 0) == 0) return 0;
+  close(handle);
+  handle = NO_FILE_HANDLE;
+  return DOS_ACCESS_DENIED;
 }
 
 int read_file(int handle, void* buffer, unsigned count) {
@@ -142,7 +154,7 @@ int delete_file(std::string_view dos_path) {
   if (const int error = resolve_dos_path(dos_path, resolved); error != 0) return error;
   if (!resolved.exists) return DOS_FILE_NOT_FOUND;
   if ((attribute_of(resolved.linux_path) & NOT_REPLACEABLE) != 0) return DOS_ACCESS_DENIED;
-  if (unlink(resolved.linux_path.c_str()) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  if (unlink_in_view(resolved.linux_path) != 0) return dos_error_from_errno(errno, DOS_FILE_NOT_FOUND);
   return 0;
 }
 

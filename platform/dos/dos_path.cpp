@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -41,7 +42,9 @@ int enter_directory(std::string& dir, std::string_view component) {
   if (entry == nullptr) return DOS_PATH_NOT_FOUND;
   std::string path = join_linux_path(dir, entry->linux_name);
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return DOS_PATH_NOT_FOUND;
+  // A folder behind the fence (EXDEV) may not be entered; one that is not there is not found.
+  if (!stat_in_view(path, info)) return errno == EXDEV ? DOS_ACCESS_DENIED : DOS_PATH_NOT_FOUND;
+  if (!S_ISDIR(info.st_mode)) return DOS_PATH_NOT_FOUND;
   dir = std::move(path);
   return 0;
 }

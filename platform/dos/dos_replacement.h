@@ -8,19 +8,25 @@
 // name in the folder of the file it replaces, ".qx-receiving." followed by
 // that file's name and six random characters, and takes the file's place in
 // one rename only when it is complete: until then the old file stays as it
-// was, whatever happens to the program.
+// was, whatever happens to the program. The folder is held by a handle from
+// the start, and both the new file and the rename act in it. While it is
+// written the new file is locked (flock): a part-file that no program holds
+// was left by one that was killed, and the next replacement of the same file
+// removes it.
 namespace dos {
 
 struct Replacement {
   int handle = NO_FILE_HANDLE;
-  std::string temporary;  // the new file while it is received (Linux path)
-  std::string target;     // the file it replaces, a symbolic link followed
+  int folder = NO_FILE_HANDLE;  // the folder of the file replaced
+  std::string temporary;        // the new file's name in folder while it is received
+  std::string target;           // the name in folder of the file it replaces, a symbolic link followed
 };
 
 // Creates the new file beside the existing entry that dos_path names, with
 // that file's permissions; the entry itself is not touched. 0, or a DOS
 // error code: DOS_ACCESS_DENIED for an entry that may not be replaced (see
-// may_replace_entry) or a folder where nothing may be created.
+// may_replace_entry, and the withheld files of view_root.h) or a folder
+// where nothing may be created.
 int create_replacement(std::string_view dos_path, Replacement& replacement);
 
 // Closes the new file and renames it over the one it replaces. 0, or
@@ -29,5 +35,9 @@ int commit_replacement(Replacement& replacement);
 
 // Closes and deletes the new file; the old one stays as it was.
 void discard_replacement(Replacement& replacement);
+
+// Deletes the new file of the replacement in progress, if there is one: for
+// the handlers of the signals that end the program (async-signal-safe).
+void remove_part_file_now();
 
 }  // namespace dos

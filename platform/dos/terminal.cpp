@@ -1,5 +1,6 @@
 // The terminal's settings are kept at start and put back on every way out:
-// at exit, and from the handlers of the signals that end or stop the program.
+// at exit, and from the handlers of the signals that end or stop the program,
+// which also remove the part-file of a replacement in progress.
 #include "platform/dos/terminal.h"
 
 #include <termios.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/dos/dos_replacement.h"
 #include "platform/dos/terminal_modes.h"
 
 namespace dos {
@@ -42,7 +44,10 @@ void restore_now() {
   if (settings_kept) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
 }
 
+// A signal that ends the program also takes away the part-file it was
+// writing: the old file stays, and nothing hidden is left behind.
 void on_ending_signal(int sig) {
+  remove_part_file_now();
   restore_now();
   std::signal(sig, SIG_DFL);
   raise(sig);  // delivered with its default action once the handler returns

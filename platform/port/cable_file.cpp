@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/port/cable_format.h"
@@ -56,11 +57,23 @@ int open_cable_file(const std::string& path) {
   return fd;
 }
 
-// A cable file of the right form: a regular file of exactly 2 bytes.
+// A cable file of the right form, a regular file of exactly 2 bytes, that
+// holds line levels only: any other file of 2 bytes is someone's data.
 void check_cable_file(int fd, struct stat& facts) {
   if (fstat(fd, &facts) != 0) fail(Step::EXAMINE, errno);
   if (!S_ISREG(facts.st_mode) || facts.st_size != CABLE_FILE_SIZE) {
     throw CableFailure{Step::FORM, 0, S_ISREG(facts.st_mode), static_cast<long long>(facts.st_size)};
+  }
+  std::uint8_t levels[CABLE_FILE_SIZE] = {};
+  const ssize_t got = pread(fd, levels, sizeof levels, 0);
+  if (got < 0) fail(Step::EXAMINE, errno);
+  if (got != static_cast<ssize_t>(sizeof levels)) throw CableFailure{Step::FORM, 0, true, got};
+  const std::uint8_t lines[CABLE_FILE_SIZE] = {CABLE_PC_LINES, CABLE_STATUS_LINES};
+  static_assert(CABLE_PC_OFFSET == 0 && CABLE_STATUS_OFFSET == 1);
+  for (std::uint32_t offset = 0; offset < CABLE_FILE_SIZE; ++offset) {
+    if ((levels[offset] & ~lines[offset]) != 0) {
+      throw CableFailure{Step::LEVELS, 0, true, CABLE_FILE_SIZE, 0, offset, levels[offset]};
+    }
   }
 }
 
@@ -75,6 +88,13 @@ void lock_end(int fd, CableEnd end) {
 }
 
 }  // namespace
+
+std::string stray_levels(const CableFailure& failure) {
+  char text[sizeof "its byte 0 holds 0xFF, which no line levels make"];
+  std::snprintf(text, sizeof text, "its byte %u holds 0x%02X, which no line levels make",
+                static_cast<unsigned>(failure.offset), static_cast<unsigned>(failure.value));
+  return text;
+}
 
 CableFile::CableFile(const std::string& path, CableEnd end, const std::string& cut_short_line, void (*restore)())
     : fd_(open_cable_file(path)) {

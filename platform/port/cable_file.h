@@ -6,7 +6,8 @@
 #include <string>
 
 // The cable file (cable_format.h) held by one program: opened, created with
-// the idle levels when it does not exist yet, checked, the end's byte locked
+// the idle levels when it does not exist yet, checked (its form and its line
+// levels, before anything is written to it), the end's byte locked
 // and both bytes mapped and guarded. QX's port, the simulated Corvantix's
 // wire and the port check's watch all hold the cable through it; what the
 // bytes mean to each stays with each.
@@ -16,13 +17,19 @@ enum class CableEnd { PC, HANDHELD };
 
 // Why a cable file cannot be used, for each program to tell in its own words.
 struct CableFailure {
-  enum class Step { CREATE, OPEN, EXAMINE, FORM, LOCK, IN_USE, MAP };
+  // LEVELS: a file of the right form whose bytes hold more than line levels.
+  enum class Step { CREATE, OPEN, EXAMINE, FORM, LEVELS, LOCK, IN_USE, MAP };
   Step step;
   int error = 0;        // the errno of CREATE, OPEN, EXAMINE, LOCK and MAP
   bool regular = true;  // FORM: false when it is no regular file at all
   long long size = 0;   // FORM: the regular file's size
   long holder = 0;      // IN_USE: the holder's process id, 0 when it cannot be told
+  std::uint32_t offset = 0;  // LEVELS: the first byte that holds other bits,
+  std::uint8_t value = 0;    // and what it holds
 };
+
+// What a LEVELS failure found, in words: "its byte 0 holds 0x61, ...".
+std::string stray_levels(const CableFailure& failure);
 
 class CableFile {
  public:

@@ -33,6 +33,9 @@ std::string refusal(const std::string& path, CableEnd end, const CableFailure& f
             ", a cable file holds exactly 2 bytes); remove it or name another file in QX_PORT";
       break;
     }
+    case Step::LEVELS:
+      why = "not a cable file (" + stray_levels(failure) + "); remove it or name another file in QX_PORT";
+      break;
     case Step::IN_USE:
       why = std::string("its ") + end_name(end) + " is in use by another program" +
             (failure.holder > 0 ? " (pid " + std::to_string(failure.holder) + ")" : std::string()) +

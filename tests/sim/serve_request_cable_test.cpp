@@ -108,8 +108,12 @@ TEST_F(SimCable, UsageAndScriptErrorsAreTold) {
     int exit_code;
     const char* told;  // on standard error
   };
+  // Two bytes that no line levels make: someone's file, not a cable.
+  const std::string not_cable = scratch_ / "notes";
+  write_file(not_cable, "ab");
   const Usage usages[] = {
       {{SIM, "serve", drive_}, 2, "corvantix-sim: no cable given"},
+      {{SIM, "serve", drive_, "--cable", not_cable}, 2, "is not a cable file (its byte 0 holds 0x61"},
       {{SIM, "serve", scratch_ / "none", "--cable", cable_}, 2, "is not a folder"},
       {{SIM, "serve", drive_, "--cable", cable_, "--fault", "melt"}, 2, "unknown fault melt"},
       // A line that is no request is told and makes the run fail; nothing is sent for it.
@@ -124,6 +128,7 @@ TEST_F(SimCable, UsageAndScriptErrorsAreTold) {
     EXPECT_NE(run.errors().find(usage.told), std::string::npos) << run.errors();
     EXPECT_EQ(run.output(), "") << usage.argv.back();
   }
+  EXPECT_EQ(read_file(not_cable), "ab");
   Process help({{SIM, "--help"}, "", {}});
   help.close_input();
   ASSERT_TRUE(help.wait(RUN_LIMIT));

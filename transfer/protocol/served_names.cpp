@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/view_root.h"
 #include "platform/port/port.h"
@@ -43,14 +44,20 @@ bool same_file(const struct stat& file, const struct stat& other) {
   return file.st_dev == other.st_dev && file.st_ino == other.st_ino;
 }
 
-// The cable in use and, for a store, the program file, which the handheld
-// must not reach.
-bool is_own_file(const std::string& linux_path, Use use) {
-  struct stat file {};
-  if (stat(linux_path.c_str(), &file) != 0) return false;
+// The cable in use and, for writing, the program file, which the handheld
+// must not reach (a fetch only reads the program): looked at by name before a
+// request is served, and in what each open of the DOS view opened
+// (dos::set_withheld_files).
+bool is_own_file(const struct stat& file, dos::Access access) {
   struct stat program {};
-  if (use == Use::store && stat("/proc/self/exe", &program) == 0 && same_file(file, program)) return true;
+  if (access == dos::Access::write && stat("/proc/self/exe", &program) == 0 && same_file(file, program)) return true;
   return port::current_port().is_file(file.st_dev, file.st_ino);
+}
+
+bool names_own_file(const std::string& linux_path, Use use) {
+  struct stat file {};
+  return dos::stat_in_view(linux_path, file) &&
+         is_own_file(file, use == Use::store ? dos::Access::write : dos::Access::read);
 }
 
 [[noreturn]] void refuse_root(const char* root, const char* reason) {
@@ -61,6 +68,7 @@ bool is_own_file(const std::string& linux_path, Use use) {
 }  // namespace
 
 ServeRoot::ServeRoot() {
+  dos::set_withheld_files(is_own_file);
   const char* root = std::getenv("QX_SERVE_ROOT");
   if (root == nullptr || *root == 0) return;
   std::error_code error;
@@ -70,14 +78,20 @@ ServeRoot::ServeRoot() {
   dos::set_view_root(folder.string());
 }
 
-ServeRoot::~ServeRoot() { dos::set_view_root(""); }
+ServeRoot::~ServeRoot() {
+  dos::set_view_root("");
+  dos::set_withheld_files(nullptr);
+}
 
 bool server_may_use(const char* name, Use use) {
   if (!dos::view_root().empty() && climbs_above_start(name)) return false;
   dos::ResolvedPath resolved;
-  if (dos::resolve_dos_path(name, resolved) != 0) return true;  // the request then fails as usual
+  // A name that cannot be resolved fails as usual, unless it leads behind the fence.
+  if (const int error = dos::resolve_dos_path(name, resolved); error != 0) {
+    return dos::view_root().empty() || error != dos::DOS_ACCESS_DENIED;
+  }
   if (!dos::inside_view_root(resolved.linux_path)) return false;
-  return !resolved.exists || !is_own_file(resolved.linux_path, use);
+  return !resolved.exists || !names_own_file(resolved.linux_path, use);
 }
 
 bool server_may_list(const char* pattern) {

@@ -5,9 +5,10 @@
 // this run of QX uses itself; QX_SERVE_ROOT=DIR narrows that to DIR.
 namespace qx {
 
-// Sets the fence of QX_SERVE_ROOT for as long as it lives; a value that
-// names no folder ends the program with one line on standard error and exit
-// code 2, before the port is opened.
+// Sets the fence of QX_SERVE_ROOT for as long as it lives, and withholds
+// the cable and the program file from every open of the DOS view; a value
+// that names no folder ends the program with one line on standard error and
+// exit code 2, before the port is opened.
 class ServeRoot {
  public:
   ServeRoot();

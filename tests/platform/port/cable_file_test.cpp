@@ -109,4 +109,31 @@ TEST_F(CableFileTest, AFileOfAnotherFormIsToldByItsSizeAndNeitherEndNorWatcherTa
   EXPECT_EQ(folder->error, EISDIR);
 }
 
+// Each byte holds its end's two lines and nothing else; any other bit makes
+// the file someone's data, which neither end nor a watcher takes or writes.
+TEST_F(CableFileTest, TwoBytesThatAreNoLineLevelsAreToldByTheByteAndLeftAsTheyWere) {
+  struct Row {
+    std::string content;
+    std::uint32_t offset;
+  };
+  const Row refused[] = {{"ab", 0}, {"\x04\x20", 0}, {"\x80\x20", 0}, {"\x02\x40", 1}, {"\x02\x21", 1}};
+  for (const Row& row : refused) {
+    SCOPED_TRACE(testing::PrintToString(row.content));
+    test_support::write_file(cable_, row.content);
+    for (const CableEnd end : {CableEnd::PC, CableEnd::HANDHELD}) {
+      const std::optional<CableFailure> failure = failure_of(cable_, end);
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->step, Step::LEVELS);
+      EXPECT_EQ(failure->offset, row.offset);
+      EXPECT_EQ(failure->value, static_cast<std::uint8_t>(row.content[row.offset]));
+    }
+    EXPECT_EQ(CableFile::watch(cable_, CUT_SHORT), nullptr);
+    EXPECT_EQ(test_support::read_file(cable_), row.content);
+  }
+  for (const std::string& levels : {std::string("\x03\x30"), std::string("\0\0", 2)}) {
+    test_support::write_file(cable_, levels);
+    EXPECT_FALSE(failure_of(cable_, CableEnd::PC).has_value()) << testing::PrintToString(levels);
+  }
+}
+
 }  // namespace

@@ -127,6 +127,14 @@ TEST_F(CablePortTest, AFileOfAnotherSizeIsRefusedAndLeftAlone) {
   }
 }
 
+TEST_F(CablePortTest, TwoBytesThatAreNoLineLevelsAreRefusedInOneLineNamingTheByte) {
+  write_cable_file({'a', 'b'});
+  EXPECT_EQ(refusal(cable_), "QX: virtual cable " + cable_ +
+                                 ": not a cable file (its byte 0 holds 0x61, which no line levels make); remove it or "
+                                 "name another file in QX_PORT");
+  EXPECT_EQ(test_support::read_file(cable_), "ab");
+}
+
 TEST_F(CablePortTest, WhatIsNoCableFileIsRefusedWithItsReason) {
   struct Row {
     std::string path;

@@ -114,6 +114,16 @@ TEST_F(PortSelectionTest, ACableFileOfTheWrongSizeEndsTheProgramWithCode2) {
   }
 }
 
+TEST_F(PortSelectionTest, QxRefusesTwoBytesThatAreNoLineLevelsAndLeavesThemAsTheyWere) {
+  const std::string file = folder_ / "f";
+  test_support::write_file(file, "ab");
+  const Ending ending = run_qx_listing("cable:" + file, folder_.path());
+  EXPECT_EQ(ending.exit_code, 2);
+  EXPECT_TRUE(is_one_line(ending.stderr_text)) << ending.stderr_text;
+  EXPECT_TRUE(contains(ending.stderr_text, "virtual cable " + file + ": not a cable file")) << ending.stderr_text;
+  EXPECT_EQ(test_support::read_file(file), "ab");
+}
+
 TEST_F(PortSelectionTest, BothEndsOfACableCanBeSelected) {
   const std::string cable = folder_ / "cable";
   EXPECT_EQ(ask_for_port("cable:" + cable).exit_code, 0);

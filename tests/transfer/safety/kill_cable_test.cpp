@@ -2,7 +2,9 @@
 // against the simulated Corvantix: an overwriting fetch (QX /r, answered "y")
 // and an overwriting store in server mode (QX /s), each ended by SIGINT,
 // SIGTERM or SIGKILL at a different point of the data. The old file stays
-// as it was each time; what the kill leaves is the hidden part-file only.
+// as it was each time; SIGINT and SIGTERM take the part-file with them, and
+// SIGKILL leaves it, hidden and unlocked, for the next replacement of the
+// file to remove.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -63,9 +65,10 @@ void kill_at(Process& qx, const KillPoint& point, TransferSession& session) {
   ASSERT_TRUE(qx.wait(test_support::PATIENCE));
   EXPECT_EQ(qx.exit_code(), 128 + point.signal);
   EXPECT_EQ(read_file(session.pc("X.TXT")), OLD);
+  const bool part_may_stay = point.signal == SIGKILL;
   for (const auto& entry : std::filesystem::directory_iterator(session.pc_dir)) {
     const std::string name = entry.path().filename();
-    EXPECT_TRUE(name == "X.TXT" || name == "QX.COM" || name.starts_with(PART_PREFIX)) << name;
+    EXPECT_TRUE(name == "X.TXT" || name == "QX.COM" || (part_may_stay && name.starts_with(PART_PREFIX))) << name;
   }
 }
 

@@ -3,8 +3,11 @@
 // the whole new file: whatever ends the transfer early leaves the old file
 // as it was, byte for byte, and nothing else in its folder. A new name keeps
 // what arrived of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -140,6 +143,28 @@ TEST(Replacement, ASymbolicLinkIsReplacedWhereItPoints) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "X.TXT"));
   EXPECT_EQ(read_file(folder / "REAL.TXT"), NEW);
   EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"REAL.TXT", "X.TXT"}));
+}
+
+// A part-file that no running program holds (by its lock) was left by a
+// killed one: the next replacement of the same file removes it, and leaves
+// those of other files and one that a program still writes.
+TEST(Replacement, APartFileLeftByAKilledProgramGoesWithTheNextReplacementOfItsFile) {
+  ScratchDir folder;
+  InDirectory inside_folder(folder.path());
+  write_file(folder / "X.TXT", OLD);
+  chmod((folder / "X.TXT").c_str(), 0640);
+  const std::vector<std::string> kept = {".qx-receiving.X.TXT.Held01", ".qx-receiving.X.TXT.long001",
+                                         ".qx-receiving.Y.TXT.Left02"};
+  for (const std::string& name : kept) write_file(folder / name, "part");
+  write_file(folder / ".qx-receiving.X.TXT.Left01", "part");
+  const int held = open((folder / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  run_qx("/r X.TXT", joined({name_list({"X.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS)}, NEW_DATA), 'Y');
+  close(held);
+  EXPECT_EQ(read_file(folder / "X.TXT"), NEW);
+  std::vector<std::string> expected = kept;
+  expected.push_back("X.TXT");
+  EXPECT_EQ(names_in(folder.path()), expected);
 }
 
 TEST(Replacement, ANewNameCutShortKeepsWhatArrived) {

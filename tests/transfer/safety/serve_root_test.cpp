@@ -2,22 +2,31 @@
 // sends starts at DIR (a drive and a leading "\" mean DIR), ".." never
 // climbs above it, a symbolic link that leads out of it is not followed;
 // anything outside is refused (ST_REFUSED) and a list outside is empty. A DIR
-// that is no folder ends QX before the port is used. Run in the test process
-// against the block-level handheld.
+// that is no folder ends QX before the port is used. The fence holds while
+// another program swaps a file inside with a link that leads out. Run in the
+// test process against the block-level handheld, and against the simulated
+// Corvantix for the swaps.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/files.h"
 #include "tests/support/handheld_messages.h"
 #include "tests/support/qx_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/transfer/protocol/in_process.h"
 #include "transfer/protocol/data_phase.h"
 
 namespace {
 
 using namespace test_support;
+using qxtest::InProcess;
 
 constexpr std::uint16_t BLOCK = 512;
 constexpr qx::FileFacts THREE_BYTES{0, (21 << 9) | (2 << 5) | 3, 3};
@@ -121,6 +130,87 @@ TEST_F(ServeRootTest, WithoutTheSettingServerModeReachesEveryPath) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0][0], qx::ST_EXISTS);
   EXPECT_EQ(sent[1], bytes("outside\n"));
+}
+
+// A file served, race.txt, and beside it swap, a link to a file outside the
+// root; another thread exchanges the two names (renameat2 RENAME_EXCHANGE)
+// over and over while the handheld makes its requests of QX /s.
+class SwapRace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(root);
+    write_file(root + "/race.txt", INSIDE);
+    write_file(outside, OUTSIDE);
+    std::filesystem::create_symlink(outside, root + "/swap");
+  }
+
+  // Serves the requests while the names are swapped; the simulator's line per request.
+  std::string serve_while_swapping(const std::vector<std::string>& requests) {
+    const ServeRootSetting fence(root);
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+      const std::string first = root + "/race.txt";
+      const std::string second = root + "/swap";
+      while (!stop.load()) {
+        if (renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        sched_yield();
+      }
+    });
+    std::vector<std::string> script = requests;
+    script.push_back("quit");
+    SimulatedHandheld& requester = run.request(script);
+    const QxEnded qx = run.qx({"/s"});
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(requester.finished()) << requester.output() << qx.output;
+    EXPECT_EQ(qx.exit_code, 0) << qx.output;
+    EXPECT_GT(swaps.load(), 0) << "the names were never swapped";
+    return requester.output();
+  }
+
+  // What the root holds besides the two names: a part-file left would show.
+  std::vector<std::string> other_entries() const {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+      const std::string name = entry.path().filename();
+      if (name != "race.txt" && name != "swap") others.push_back(name);
+    }
+    return others;
+  }
+
+  // Of one size: a file opened in place of the other would pass for it.
+  const std::string INSIDE = filler(1000, 8);
+  const std::string OUTSIDE = filler(1000, 9);
+  InProcess run;
+  const std::string root = run.pc("ROOT");
+  const std::string outside = run.pc("OUTSIDE.TXT");
+};
+
+TEST_F(SwapRace, NoFetchDeliversAByteOfTheFileOutside) {
+  constexpr int FETCHES = 150;
+  std::vector<std::string> requests;
+  for (int i = 0; i < FETCHES; ++i) requests.push_back("fetch race.txt to GOT" + std::to_string(i));
+  const std::string told = serve_while_swapping(requests);
+  int delivered = 0;
+  for (int i = 0; i < FETCHES; ++i) {
+    const std::string got = run.handheld("GOT" + std::to_string(i));
+    if (!file_exists(got)) continue;
+    ++delivered;
+    EXPECT_EQ(read_file(got), INSIDE) << "fetch " << i;
+  }
+  EXPECT_GT(delivered, 0) << told;
+  EXPECT_EQ(read_file(outside), OUTSIDE);
+}
+
+TEST_F(SwapRace, NoStoreWithOverwriteReachesTheFileOutside) {
+  constexpr int STORES = 60;
+  write_file(run.handheld("NEW.TXT"), "stored by the handheld\n");
+  const std::vector<std::string> requests(STORES, "store NEW.TXT as race.txt yes");
+  const std::string told = serve_while_swapping(requests);
+  EXPECT_NE(told.find("overwritten"), std::string::npos) << told;
+  EXPECT_EQ(read_file(outside), OUTSIDE);
+  EXPECT_EQ(other_entries(), std::vector<std::string>{});
 }
 
 }  // namespace
