@@ -35,6 +35,8 @@ class TransferSession : public HandheldFolders {
 
   std::string cable;
   std::string qx;
+  std::string port;  // QX's QX_PORT: the cable's PC end unless a test names a device
+
 };
 
 // Ends a server-mode QX with Esc and returns its whole output.
