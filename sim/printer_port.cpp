@@ -39,6 +39,9 @@ void answer(void* data, Value value) {
 
 }  // namespace
 
+PrinterPort::PrinterPort(std::uint8_t* cable_bytes)
+    : cable_(cable_bytes), data_(port::load_cable_byte(cable_bytes, port::CABLE_PC_OFFSET)) {}
+
 void PrinterPort::open(std::uint64_t opener) { openers_[opener] = Opener{}; }
 
 void PrinterPort::close(std::uint64_t opener) {

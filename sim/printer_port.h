@@ -15,7 +15,8 @@ namespace sim {
 class PrinterPort {
  public:
   // cable_bytes: the two mapped bytes of the cable's PC end.
-  explicit PrinterPort(std::uint8_t* cable_bytes) : cable_(cable_bytes) {}
+  // The data register starts as the pins stand.
+  explicit PrinterPort(std::uint8_t* cable_bytes);
 
   void open(std::uint64_t opener);
   // A close while claimed releases the port, as the driver does.
