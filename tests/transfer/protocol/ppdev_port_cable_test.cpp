@@ -1,6 +1,7 @@
 // QX's ppdev port, unchanged, through the printer-port stand-in
 // (corvantix-sim parport) at the PC end of a cable whose other end the
-// simulated Corvantix holds: the operations end as over the cable itself,
+// simulated Corvantix holds: a fetch over a PC file and server mode end as
+// over the cable itself (a send, a fetch and a listing: simulator_cable_test),
 // the port is set up whatever an earlier program left, released with the
 // clock high on every way out, and a port that goes in the middle ends QX
 // with one line.
@@ -22,66 +23,53 @@
 namespace qxtest {
 namespace {
 
-using test_support::PortStandIn;
-
 const std::string QUESTION = " - overwrite (Y/N)? ";
 const std::string RELEASED_HIGH = "last claim: released\npc clock: high\n";
 
 // A session whose QX reaches the cable through the stand-in.
 struct PpdevSession : TransferSession {
-  PpdevSession() : stand_in(scratch / "port", cable) { port = stand_in.device(); }
-  PortStandIn stand_in;
+  PpdevSession() { use_ppdev_stand_in(); }
 };
 
 std::size_t lines_in(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(PpdevPort, SendFetchListingAndServerModeEndAsOverTheCable) {
+TEST(PpdevPort, AFetchOverAPcFileAndServerModeEndAsOverTheCable) {
   PpdevSession session;
-  const std::string sent = filler(1500, 1), fetched = filler(1200, 2), served = filler(900, 3);
-  write_file(session.pc("OUT.DAT"), sent);
-  set_file_time(session.pc("OUT.DAT"), 2030, 12, 31, 23, 59, 58);
+  const std::string fetched = filler(1200, 2), served = filler(900, 3), kept = filler(700, 1);
   write_file(session.pc("IN.DAT"), "the PC's old copy");
   write_file(session.handheld("IN.DAT"), fetched);
   set_file_time(session.handheld("IN.DAT"), 1988, 6, 7, 8, 9, 10);
   {
-    const auto simulator = session.start_simulator({"--block-size", "1024"});
-    const Finished send = session.run_qx({"/t", "out.dat"});
-    EXPECT_EQ(send.output, file_line("Transmitting ", "OUT.DAT", SUCCESSFUL) + summary(1, 1));
-    EXPECT_EQ(send.exit_code, 0);
-    EXPECT_NE(session.stand_in.state().find(RELEASED_HIGH), std::string::npos) << session.stand_in.state();
-
+    const auto simulator = session.start_simulator({"--block-size", "512"});
     const auto fetch = session.start_qx({"/r", "in.dat"});
     ASSERT_TRUE(fetch->wait_for_output(QUESTION, test_support::PATIENCE)) << fetch->output();
     fetch->write_input("y");
     ASSERT_TRUE(fetch->wait(test_support::PATIENCE)) << fetch->output();
     EXPECT_EQ(fetch->exit_code(), 0) << fetch->output() << fetch->errors();
-
-    const Finished listing = session.run_qx({"/l", "*.DAT"});
-    EXPECT_EQ(listing.output, waiting() + cleared() + "IN.DAT\r\nOUT.DAT\r\n" + found(2));
-    EXPECT_EQ(listing.exit_code, 0);
+    EXPECT_NE(fetch->output().find("IN.DAT" + QUESTION + "Y "), std::string::npos) << fetch->output();
     simulator->stop();
-    EXPECT_EQ(simulator->output(), "store OUT.DAT: 1500 bytes\nlist IN.DAT: 1 name: IN.DAT\nfetch IN.DAT: 1200 bytes\n"
-                                   "list *.DAT: 2 names: IN.DAT OUT.DAT\n");
   }
-  EXPECT_EQ(read_file(session.handheld("OUT.DAT")), sent);
-  EXPECT_EQ(dos_time_of(session.handheld("OUT.DAT")), "2030-12-31 23:59:58");
   EXPECT_EQ(read_file(session.pc("IN.DAT")), fetched);
   EXPECT_EQ(dos_time_of(session.pc("IN.DAT")), "1988-06-07 08:09:10");
+  EXPECT_TRUE(session.stand_in->wait_for_state("last claim: released")) << session.stand_in->state();
+  EXPECT_NE(session.stand_in->state().find(RELEASED_HIGH), std::string::npos) << session.stand_in->state();
 
+  write_file(session.pc("KEPT.DAT"), kept);
+  set_file_time(session.pc("KEPT.DAT"), 2030, 12, 31, 23, 59, 58);
   write_file(session.handheld("UP.DAT"), served);
   set_file_time(session.handheld("UP.DAT"), 2001, 2, 3, 4, 5, 6);
   const auto server = session.start_qx({"/s"});
-  const auto requests = session.start_requests({"store UP.DAT", "fetch OUT.DAT to BACK.DAT", "quit"});
+  const auto requests = session.start_requests({"store UP.DAT", "fetch KEPT.DAT to BACK.DAT", "quit"});
   ASSERT_TRUE(requests->wait(test_support::PATIENCE)) << requests->output() << requests->errors();
   ASSERT_TRUE(server->wait(test_support::PATIENCE)) << server->output();
-  EXPECT_EQ(requests->output(), "store UP.DAT as UP.DAT: 900 bytes\nfetch OUT.DAT: 1500 bytes\nquit: sent\n");
+  EXPECT_EQ(requests->output(), "store UP.DAT as UP.DAT: 900 bytes\nfetch KEPT.DAT: 700 bytes\nquit: sent\n");
   EXPECT_EQ(server->exit_code(), 0) << server->errors();
   EXPECT_EQ(read_file(session.pc("UP.DAT")), served);
   EXPECT_EQ(dos_time_of(session.pc("UP.DAT")), "2001-02-03 04:05:06");
-  EXPECT_EQ(read_file(session.handheld("BACK.DAT")), sent);
+  EXPECT_EQ(read_file(session.handheld("BACK.DAT")), kept);
   EXPECT_EQ(dos_time_of(session.handheld("BACK.DAT")), "2030-12-31 23:59:58");
-  EXPECT_TRUE(session.stand_in.wait_for_state(RELEASED_HIGH.substr(0, RELEASED_HIGH.size() - 1)))
-      << session.stand_in.state();
+  EXPECT_TRUE(session.stand_in->wait_for_state("claimed: no")) << session.stand_in->state();
+  EXPECT_NE(session.stand_in->state().find(RELEASED_HIGH), std::string::npos) << session.stand_in->state();
 }
 
 // A program before QX left the port in another mode with its data lines
@@ -97,15 +85,15 @@ TEST(PpdevPort, APortLeftInAnotherModeAndDirectionIsSetUpAfterTheClaim) {
   ASSERT_EQ(::ioctl(fd, PPDATADIR, &reverse), 0);
   ASSERT_EQ(::ioctl(fd, PPRELEASE), 0);
   ::close(fd);
-  ASSERT_TRUE(session.stand_in.wait_for_state("direction: reverse")) << session.stand_in.state();
+  ASSERT_TRUE(session.stand_in->wait_for_state("direction: reverse")) << session.stand_in->state();
 
   write_file(session.pc("A.TXT"), "through a port set up again");
   const auto simulator = session.start_simulator();
   const Finished send = session.run_qx({"/t", "a.txt"});
   EXPECT_EQ(send.exit_code, 0) << send.output;
   EXPECT_EQ(read_file(session.handheld("A.TXT")), "through a port set up again");
-  EXPECT_NE(session.stand_in.state().find("mode: compat\ndirection: forward\n"), std::string::npos)
-      << session.stand_in.state();
+  EXPECT_NE(session.stand_in->state().find("mode: compat\ndirection: forward\n"), std::string::npos)
+      << session.stand_in->state();
 }
 
 // A send of four data blocks, held in the middle: once the handheld has
@@ -151,13 +139,13 @@ class AWayOutInTheMiddleOfASend : public ::testing::TestWithParam<WayOut> {};
 TEST_P(AWayOutInTheMiddleOfASend, ReleasesThePortWithTheClockHigh) {
   PpdevSession session;
   HeldSend held(session);
-  ASSERT_TRUE(session.stand_in.wait_for_state("claimed: yes"));
+  ASSERT_TRUE(session.stand_in->wait_for_state("claimed: yes"));
   if (GetParam().signal != 0) held.qx->signal(GetParam().signal);
   else held.qx->write_input(GetParam().key);
   ASSERT_TRUE(held.qx->wait(test_support::PATIENCE)) << held.qx->output();
   EXPECT_EQ(held.qx->exit_code(), GetParam().exit_code) << held.qx->output();
-  EXPECT_TRUE(session.stand_in.wait_for_state("claimed: no")) << session.stand_in.state();
-  EXPECT_NE(session.stand_in.state().find(RELEASED_HIGH), std::string::npos) << session.stand_in.state();
+  EXPECT_TRUE(session.stand_in->wait_for_state("claimed: no")) << session.stand_in->state();
+  EXPECT_NE(session.stand_in->state().find(RELEASED_HIGH), std::string::npos) << session.stand_in->state();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AWayOutInTheMiddleOfASend, ::testing::ValuesIn(WAYS_OUT),
@@ -166,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, AWayOutInTheMiddleOfASend, ::testing::ValuesIn(WA
 TEST(PpdevPort, APortThatGoesInTheMiddleEndsQxWithOneLineAndExitCode2) {
   PpdevSession session;
   HeldSend held(session);
-  ASSERT_TRUE(session.stand_in.stop());
+  ASSERT_TRUE(session.stand_in->stop());
   ASSERT_TRUE(held.qx->wait(test_support::PATIENCE)) << held.qx->output();
   EXPECT_EQ(held.qx->exit_code(), 2);
   const std::string errors = held.qx->errors();

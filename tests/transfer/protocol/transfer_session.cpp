@@ -13,6 +13,11 @@ TransferSession::TransferSession() : cable(scratch / "cable"), port("cable:" + c
   qx = english_qx(bin_dir(), pc_dir);
 }
 
+void TransferSession::use_ppdev_stand_in() {
+  stand_in = std::make_unique<test_support::PortStandIn>(scratch / "port", cable);
+  port = stand_in->device();
+}
+
 std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string>& arguments,
                                                   long file_size_limit) {
   ProcessOptions options{{qx}, pc_dir, {{"QX_PORT", port}}, file_size_limit};
