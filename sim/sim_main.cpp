@@ -51,6 +51,7 @@ int run(const sim::Options& options) {
     return complain(options.drive + " is not a folder");
   }
   if (options.mode == sim::Mode::parport) {
+    if (!is_folder(options.port_folder)) return complain(options.port_folder + " is not a folder");
     sim::serve_parport(options.port_folder, options.cable);
     return EXIT_SUCCESS;
   }
