@@ -146,6 +146,7 @@ void serve_parport(const std::string& folder, const std::string& cable) {
   fuse_args args = FUSE_ARGS_INIT(1, arguments);
   std::unique_ptr<fuse, Unmounted> mount;
   fuse* made = fuse_new(&args, &operations, sizeof operations, &state);
+  fuse_opt_free_args(&args);  // fuse_new may have added to them
   if (made == nullptr) throw Failure("cannot start a FUSE file system for " + folder);
   if (fuse_mount(made, folder.c_str()) != 0) {
     fuse_destroy(made);
