@@ -12,6 +12,18 @@
 //   link_one_core_bytes_per_s   the block rate with both ends on one core
 //   link_wait_cpu_percent       the processor a PC end uses while it waits
 //                               10 s for a handheld that is not there
+// and for each backend of the port, cable (the virtual cable) and ppdev (the
+// ppdev port through the stand-in, corvantix-sim parport):
+//   BACKEND_accesses_per_byte_sent      port accesses the link makes for a
+//   BACKEND_accesses_per_byte_received  byte, a read that only repeats the
+//                                       read before it (a poll while the
+//                                       other end has not followed) aside;
+//                                       the line discipline needs 24 and 16
+//   BACKEND_polls_per_byte_sent         those repeated reads
+//   BACKEND_polls_per_byte_received
+//   BACKEND_access_ns                   the cost of one access
+//   BACKEND_access_limit_bytes_per_s    the rate that cost allows a byte
+//                                       sent (24 accesses, the slower way)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,10 +33,13 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/port/cable_format.h"
 #include "platform/port/cable_port.h"
+#include "platform/port/ppdev_port.h"
 #include "tests/support/cable_end.h"
 #include "tests/support/forked_part.h"
 #include "tests/support/one_core.h"
+#include "tests/support/port_stand_in.h"
 #include "tests/support/scratch_dir.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
@@ -45,6 +60,16 @@ constexpr double AVERAGE_WAIT_PERIODS = 1.5;
 // whose other end died from going on for ever.
 constexpr auto ABSENT_PEER_WAIT = std::chrono::seconds(10);
 constexpr auto GIVE_UP_AFTER = std::chrono::seconds(60);
+// Each bit rides on one clock edge, two bits a clock cycle, four cycles a
+// byte. The sender makes both edges of a cycle in two writes each (the bit
+// with its clock level, then the clock's edge) and reads once for each of
+// the receiver's follows; the receiver reads each edge and follows it.
+constexpr int CYCLES_PER_BYTE = 4;
+constexpr int SEND_ACCESSES_PER_BYTE = CYCLES_PER_BYTE * (4 + 2);
+constexpr int RECEIVE_ACCESSES_PER_BYTE = CYCLES_PER_BYTE * (2 + 2);
+static_assert(SEND_ACCESSES_PER_BYTE == 24 && RECEIVE_ACCESSES_PER_BYTE == 16);
+constexpr int COUNTED_BYTES = 256;
+constexpr int TIMED_ACCESSES = 4000;
 
 [[noreturn]] void give_up(const char* what) {
   std::fprintf(stderr, "qx-bench-link: %s\n", what);
@@ -130,6 +155,80 @@ double waiting_cpu_percent(const std::string& cable) {
   return 100.0 * waiting.cpu_seconds() / wall;
 }
 
+// The port as the link uses it, each access counted; a read right after a
+// read is a poll.
+class CountingPort : public port::Port {
+ public:
+  explicit CountingPort(port::Port& inner) : inner_(inner) {}
+  void write_data(std::uint8_t value) override {
+    ++accesses_;
+    last_was_read_ = false;
+    inner_.write_data(value);
+  }
+  std::uint8_t read_status() override {
+    ++(last_was_read_ ? polls_ : accesses_);
+    last_was_read_ = true;
+    return inner_.read_status();
+  }
+  // Counts anew; returns the accesses and the polls counted until now.
+  std::pair<std::uint64_t, std::uint64_t> take() {
+    const std::pair<std::uint64_t, std::uint64_t> counted{accesses_, polls_};
+    accesses_ = polls_ = 0;
+    last_was_read_ = false;
+    return counted;
+  }
+
+ private:
+  port::Port& inner_;
+  std::uint64_t accesses_ = 0;
+  std::uint64_t polls_ = 0;
+  bool last_was_read_ = false;
+};
+
+struct AccessCounts {
+  double sent = 0, received = 0;              // accesses a byte
+  double sent_polls = 0, received_polls = 0;  // repeated reads a byte
+  double access_ns = 0;
+};
+
+// Bare bytes from the PC through pc_port, then back from the handheld end
+// of cable, counted; then the cost of one access, with the other end gone.
+AccessCounts count_accesses(port::Port& pc_port, const std::string& cable) {
+  ForkedPart handheld = start_handheld(cable, [] {
+    for (int i = 0; i < COUNTED_BYTES; ++i) qx::line_receive_byte();
+    for (int i = 0; i < COUNTED_BYTES; ++i) qx::line_send_byte(static_cast<std::uint8_t>(i));
+  });
+  CountingPort counting(pc_port);
+  AccessCounts counts;
+  const int outcome = test_support::run_at_port(counting, GIVE_UP_AFTER, [&] {
+    for (int i = 0; i < COUNTED_BYTES; ++i) qx::line_send_byte(static_cast<std::uint8_t>(i));
+    const auto [sent, sent_polls] = counting.take();
+    for (int i = 0; i < COUNTED_BYTES; ++i) qx::line_receive_byte();
+    const auto [received, received_polls] = counting.take();
+    counts = {static_cast<double>(sent) / COUNTED_BYTES, static_cast<double>(received) / COUNTED_BYTES,
+              static_cast<double>(sent_polls) / COUNTED_BYTES, static_cast<double>(received_polls) / COUNTED_BYTES};
+  });
+  if (outcome != 0) give_up("the PC end failed while counting");
+  await_handheld(handheld);
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < TIMED_ACCESSES / 2; ++i) {
+    pc_port.write_data(static_cast<std::uint8_t>(port::CABLE_PC_IDLE | (i & 1)));
+    static_cast<void>(pc_port.read_status());
+  }
+  counts.access_ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / TIMED_ACCESSES;
+  pc_port.write_data(port::CABLE_PC_IDLE);
+  return counts;
+}
+
+void print_counts(const char* backend, const AccessCounts& counts) {
+  std::printf("%s_accesses_per_byte_sent: %.2f\n", backend, counts.sent);
+  std::printf("%s_accesses_per_byte_received: %.2f\n", backend, counts.received);
+  std::printf("%s_polls_per_byte_sent: %.2f\n", backend, counts.sent_polls);
+  std::printf("%s_polls_per_byte_received: %.2f\n", backend, counts.received_polls);
+  std::printf("%s_access_ns: %.1f\n", backend, counts.access_ns);
+  std::printf("%s_access_limit_bytes_per_s: %.0f\n", backend, 1e9 / (SEND_ACCESSES_PER_BYTE * counts.access_ns));
+}
+
 }  // namespace
 
 int main() {
@@ -150,5 +249,13 @@ int main() {
   std::printf("link_ratio: %.3f\n", blocks / limit);
   std::printf("link_one_core_bytes_per_s: %.0f\n", one_core);
   std::printf("link_wait_cpu_percent: %.2f\n", wait_cpu);
+
+  {
+    port::CablePort cable_port(folder / "counted", port::CableEnd::PC);
+    print_counts("cable", count_accesses(cable_port, folder / "counted"));
+  }
+  const test_support::PortStandIn stand_in(folder / "port", folder / "through-ppdev");
+  port::PpdevPort ppdev_port(stand_in.device());
+  print_counts("ppdev", count_accesses(ppdev_port, folder / "through-ppdev"));
   return 0;
 }

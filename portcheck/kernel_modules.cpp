@@ -39,7 +39,8 @@ bool listed_as_built_in(const std::string& builtin_list, std::string_view name) 
 KernelPaths running_kernel_paths() {
   struct utsname system {};
   uname(&system);
-  return {"/proc/modules", "/sys/module", std::string("/lib/modules/") + system.release + "/modules.builtin"};
+  return {"/proc/modules", "/sys/module", std::string("/lib/modules/") + system.release + "/modules.builtin", "/dev",
+          "/dev/usb"};
 }
 
 // A built-in module may have a folder in /sys/module too, so the list of

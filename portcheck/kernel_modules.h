@@ -9,11 +9,14 @@ namespace portcheck {
 
 enum class ModuleState { LOADED, BUILT_IN, NOT_LOADED };
 
-// Where the kernel tells about its modules; tests point these elsewhere.
+// Where the kernel tells about its modules and devices; tests point these
+// elsewhere.
 struct KernelPaths {
   std::string proc_modules;  // one loaded module a line, its name first
   std::string sys_module;    // a folder per loaded (or built-in) module
   std::string builtin_list;  // the built-in modules, one path a line
+  std::string device_folder;      // the ppdev ports: parport0, ...
+  std::string usb_device_folder;  // the USB printer adapters: lp0, ...
 };
 
 KernelPaths running_kernel_paths();

@@ -14,6 +14,7 @@
 #include "portcheck/device_access.h"
 #include "portcheck/ppdev_probe.h"
 #include "portcheck/report.h"
+#include "portcheck/usb_adapter.h"
 
 namespace portcheck {
 namespace {
@@ -87,6 +88,11 @@ PortCheck check_ppdev(const std::string& device, const KernelPaths& kernel, std:
   const DeviceFacts facts = examine_file(device);
   if (facts.error == ENOENT) {
     report(out, "Device", device + " not found");
+    if (const std::string adapter = usb_adapter_without_port(kernel); !adapter.empty()) {
+      report(out, "Adapter", adapter + " is a USB printer adapter (usblp): it prints, but cannot drive the link's four "
+                                       "lines; use a built-in port or a PCI or PCIe card that parport_pc drives");
+      return {};
+    }
     report(out, "Remedy", no_port_remedy(kernel));
     return {};
   }
@@ -94,12 +100,10 @@ PortCheck check_ppdev(const std::string& device, const KernelPaths& kernel, std:
     report(out, "Device", device + " cannot be examined: " + std::strerror(facts.error));
     return {};
   }
-  if (!S_ISCHR(facts.mode)) {
-    report(out, "Device", device + " is not a device file");
-    report(out, "Remedy", NAME_ANOTHER);
-    return {};
-  }
-  report(out, "Device", device + ": " + describe_device(facts));
+  // Not a device file may still answer ppdev's requests (a stand-in for
+  // a port); the claim tells.
+  report(out, "Device", S_ISCHR(facts.mode) ? device + ": " + describe_device(facts)
+                                            : device + " is not a device file; tried as a port all the same");
   return open_ppdev(device, facts, kernel, out);
 }
 
@@ -144,7 +148,11 @@ PortCheck check_cable(const std::string& path, std::ostream& out) {
   }
   if (access(path.c_str(), R_OK | W_OK) != 0) {
     report(out, "Cable file", path + ": " + user_name(geteuid()) + " may not read and write it");
-    report(out, "Remedy", "give the user read and write permission (chmod u+rw " + path + "),\nor name another file");
+    report(out, "Remedy", facts.owner == geteuid()
+                              ? "give yourself read and write permission (chmod u+rw " + path + "),\nor name another file"
+                              : "it belongs to " + user_name(facts.owner) +
+                                    ", who alone may change that: name a file of your own\n(cable:PATH in a folder "
+                                    "you may write to), or ask " + user_name(facts.owner) + " to remove it");
     return {};
   }
   report(out, "Cable file", path + ": a cable file, readable and writable by " + user_name(geteuid()));

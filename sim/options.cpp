@@ -34,7 +34,7 @@ class Parser {
       : arguments_(arguments), options_(options) {}
 
   void run() {
-    if (arguments_.empty()) throw Failure("no mode given (serve, request or loopback)");
+    if (arguments_.empty()) throw Failure("no mode given (serve, request, loopback or parport)");
     for (index_ = 0; index_ < arguments_.size(); ++index_) {
       const std::string& argument = arguments_[index_];
       if (argument == "--help" || argument == "-h") {
@@ -57,10 +57,16 @@ class Parser {
       if (argument == "serve") options_.mode = Mode::serve;
       else if (argument == "request") options_.mode = Mode::request;
       else if (argument == "loopback") options_.mode = Mode::loopback;
-      else throw Failure("unknown mode " + argument + " (serve, request or loopback)");
+      else if (argument == "parport") options_.mode = Mode::parport;
+      else throw Failure("unknown mode " + argument + " (serve, request, loopback or parport)");
       return;
     }
     if (options_.mode == Mode::loopback) throw Failure("loopback takes no " + argument);
+    if (options_.mode == Mode::parport) {
+      if (!options_.port_folder.empty()) throw Failure("parport takes one folder");
+      options_.port_folder = argument;
+      return;
+    }
     if (options_.mode == Mode::serve) {
       if (!options_.drive.empty()) throw Failure("serve takes one folder");
       options_.drive = argument;
@@ -141,6 +147,9 @@ class Parser {
     } else if (options_.refuse_store || options_.request_limit) {
       throw Failure("--refuse-store, --requests and --once are options of serve");
     }
+    if (options_.mode == Mode::parport && options_.port_folder.empty()) {
+      throw Failure("parport needs the folder to mount the port at");
+    }
     if (options_.stuck != StuckLine::none && options_.mode != Mode::loopback) {
       throw Failure("--stuck is an option of loopback");
     }
@@ -164,6 +173,7 @@ void parse_options(const std::vector<std::string>& arguments, const char* qx_por
 const char* const HELP_TEXT = R"(Usage: corvantix-sim serve DIR [options]
        corvantix-sim request [options] [REQUEST...]
        corvantix-sim loopback [--cable PATH] [--stuck LINE]
+       corvantix-sim parport DIR [--cable PATH]
 
 The simulated Corvantix handheld at the handheld end of a virtual cable.
 
@@ -197,6 +207,17 @@ request [REQUEST...]
 loopback
   Plays a loopback plug instead of the handheld, for qx-portcheck --loopback:
   Select follows the PC's D0 and Paper End its D1, until SIGTERM or SIGINT.
+
+parport DIR
+  Stands in for a real printer port at the PC's end of the cable: mounts at
+  the folder DIR (FUSE) a file parport0 that answers the ppdev requests of a
+  printer port, for QX_PORT=DIR/parport0. Its data register drives the PC's
+  D0 and D1, its status register shows Select and Paper End from the cable
+  beside the levels of an idle printer; the data lines reach the cable only
+  in compatibility mode, driven forward. A second claim while the port is
+  claimed gets EBUSY. The file DIR/state tells whether the port is claimed,
+  how the last claim ended (released, or closed without release) and the
+  level of the PC's clock line. Unmounts on SIGTERM or SIGINT.
 
 Options:
   --cable PATH        the cable file (default from QX_PORT=cable:PATH or

@@ -10,7 +10,7 @@
 // The simulator's command line.
 namespace sim {
 
-enum class Mode { help, serve, request, loopback };
+enum class Mode { help, serve, request, loopback, parport };
 
 // loopback: a status line held at a level whatever the PC drives.
 enum class StuckLine { none, select, paper_end };
@@ -20,6 +20,7 @@ struct Options {
   std::string cable;                     // the cable file
   bool pc_end = false;                   // play at the PC's end of the cable
   std::string drive;                     // serve: the folder that is the drive
+  std::string port_folder;               // parport: where the port's files are mounted
   std::vector<std::string> requests;     // request: lines given as arguments
   std::uint16_t block_size = BLOCK_LIMIT_MAX;
   std::uint32_t turnaround_ticks = 2;

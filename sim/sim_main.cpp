@@ -15,6 +15,7 @@
 #include "sim/failure.h"
 #include "sim/loopback.h"
 #include "sim/options.h"
+#include "sim/parport_mount.h"
 #include "sim/session.h"
 #include "sim/stop.h"
 #include "sim/ticks.h"
@@ -48,6 +49,11 @@ void start_late(dos::Clock& clock, double seconds) {
 int run(const sim::Options& options) {
   if (options.mode == sim::Mode::serve && !is_folder(options.drive)) {
     return complain(options.drive + " is not a folder");
+  }
+  if (options.mode == sim::Mode::parport) {
+    if (!is_folder(options.port_folder)) return complain(options.port_folder + " is not a folder");
+    sim::serve_parport(options.port_folder, options.cable);
+    return EXIT_SUCCESS;
   }
   dos::Clock& clock = dos::clock();
   start_late(clock, options.start_delay_seconds);
@@ -84,7 +90,7 @@ int main(int argc, char** argv) {
   } catch (const sim::Failure& failure) {
     return complain(failure.what());
   } catch (const sim::Stopped&) {
-    // A stop ends serve and loopback normally; it cuts a request script short.
+    // A stop ends serve, loopback and parport normally; it cuts a request script short.
     return options.mode == sim::Mode::request ? sim::EXIT_FAILED : EXIT_SUCCESS;
   }
 }

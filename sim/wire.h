@@ -44,6 +44,8 @@ class CableEnd final : public CableWire {
 
   // Throws Failure (failure.h) saying why the cable cannot be used.
   void open(const std::string& path);
+  // The two mapped bytes, for a part that plays the end itself.
+  std::uint8_t* bytes() const { return bytes_; }
 
  private:
   std::unique_ptr<port::CableFile> file_;

@@ -13,8 +13,6 @@
 namespace port {
 namespace {
 
-constexpr int EXIT_NO_PORT = 2;
-
 // Destroyed at the end of the program, which releases a claimed port.
 std::unique_ptr<Port> selected_port;
 Port* replacement_port = nullptr;

@@ -21,7 +21,7 @@ class KernelModulesTest : public testing::Test {
                        "parport_serial 20480 0 - Live 0x0000000000000000\n");
     test_support::write_file(scratch / "modules.builtin", "kernel/drivers/parport/parport_pc.ko\nkernel/fs/ext4/ext4.ko\n");
     for (const char* name : {"parport_pc", "lp", "ppdev"}) std::filesystem::create_directories(scratch / "sys" + "/" + name);
-    paths = {scratch / "modules", scratch / "sys", scratch / "modules.builtin"};
+    paths = {scratch / "modules", scratch / "sys", scratch / "modules.builtin", scratch / "dev", scratch / "usb"};
   }
   test_support::ScratchDir scratch;
   KernelPaths paths;
@@ -43,7 +43,7 @@ TEST_F(KernelModulesTest, TellsLoadedBuiltInAndMissingModulesApart) {
 }
 
 TEST_F(KernelModulesTest, MissingKernelFilesMeanNotLoaded) {
-  const KernelPaths nowhere{scratch / "none", scratch / "none", scratch / "none"};
+  const KernelPaths nowhere{scratch / "none", scratch / "none", scratch / "none", scratch / "none", scratch / "none"};
   EXPECT_EQ(module_state(nowhere, "ppdev"), ModuleState::NOT_LOADED);
   EXPECT_STREQ(module_state_text(ModuleState::NOT_LOADED), "not loaded");
   EXPECT_STREQ(module_state_text(ModuleState::BUILT_IN), "built into the kernel");

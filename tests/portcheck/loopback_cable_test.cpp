@@ -1,16 +1,20 @@
 // qx-portcheck --loopback against the simulator playing the plug on a
-// virtual cable: every combination followed and a rate given; a stuck line
-// named, exit code 1.
+// virtual cable, directly or through the printer-port stand-in as a ppdev
+// device: every combination followed and a rate given; a stuck line named,
+// exit code 1. And the check's steps and line display on the stand-in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/port/cable_format.h"
+#include "portcheck/line_watch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/patience.h"
+#include "tests/support/port_stand_in.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -39,15 +43,21 @@ struct Checked {
   std::string out;
 };
 
-Checked check_with_plug(const std::vector<std::string>& plug_options) {
+// The plug at the cable's handheld end; the check at its PC end, or
+// through the stand-in when through_ppdev.
+Checked check_with_plug(const std::vector<std::string>& plug_options, bool through_ppdev = false) {
   test_support::ScratchDir scratch;
   const std::string cable = scratch / "cable";
+  std::optional<test_support::PortStandIn> stand_in;
+  if (through_ppdev) stand_in.emplace(scratch / "port", cable);
   std::vector<std::string> plug_argv{QX_BIN_DIR "/corvantix-sim", "loopback", "--cable", cable};
   plug_argv.insert(plug_argv.end(), plug_options.begin(), plug_options.end());
   Process plug({plug_argv, scratch.path(), {}});
   EXPECT_TRUE(test_support::wait_for([&] { return holds_handheld_end(cable, plug.pid()); }, test_support::PATIENCE))
       << plug.errors();
-  Process check({{QX_BIN_DIR "/qx-portcheck", "--loopback"}, scratch.path(), {{"QX_PORT", "cable:" + cable}}});
+  Process check({{QX_BIN_DIR "/qx-portcheck", "--loopback"},
+                 scratch.path(),
+                 {{"QX_PORT", stand_in ? stand_in->device() : "cable:" + cable}}});
   check.close_input();
   EXPECT_TRUE(check.wait(test_support::PATIENCE)) << check.output();
   plug.stop();
@@ -55,19 +65,44 @@ Checked check_with_plug(const std::vector<std::string>& plug_options) {
   return {check.exit_code(), check.output()};
 }
 
-TEST(LoopbackPlug, EveryCombinationIsFollowedAndARateGiven) {
-  const Checked run = check_with_plug({});
-  EXPECT_EQ(run.code, 0) << run.out;
-  for (const char* row : {"D0 0 D1 0 -> Select 0 Paper End 0: followed", "D0 1 D1 0 -> Select 1 Paper End 0: followed",
-                          "D0 0 D1 1 -> Select 0 Paper End 1: followed", "D0 1 D1 1 -> Select 1 Paper End 1: followed"}) {
-    EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+TEST(LoopbackPlug, EveryCombinationIsFollowedAndARateGivenOnTheCableAndThroughPpdev) {
+  for (const bool through_ppdev : {false, true}) {
+    const Checked run = check_with_plug({}, through_ppdev);
+    EXPECT_EQ(run.code, 0) << run.out;
+    for (const char* row : {"D0 0 D1 0 -> Select 0 Paper End 0: followed", "D0 1 D1 0 -> Select 1 Paper End 0: followed",
+                            "D0 0 D1 1 -> Select 0 Paper End 1: followed", "D0 1 D1 1 -> Select 1 Paper End 1: followed"}) {
+      EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("Link rate:  at most "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Result:     the port and the plug pass the loopback test"), std::string::npos) << run.out;
   }
-  EXPECT_NE(run.out.find("Link rate:  at most "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Result:     the port and the plug pass the loopback test"), std::string::npos) << run.out;
+}
+
+// The stand-in is no device file but answers the claim: the check takes it
+// as a port, holds it, shows the lines as the cable has them and lets go.
+TEST(PortStandIn, IsCheckedAndItsLinesShown) {
+  test_support::ScratchDir scratch;
+  const std::string cable = scratch / "cable";
+  test_support::PortStandIn stand_in(scratch / "port", cable);
+  Process check({{QX_BIN_DIR "/qx-portcheck", "-s", "0"}, scratch.path(), {{"QX_PORT", stand_in.device()}}});
+  check.close_input();
+  ASSERT_TRUE(check.wait(test_support::PATIENCE)) << check.output();
+  EXPECT_EQ(check.exit_code(), 0) << check.output();
+  const std::string out = check.output();
+  EXPECT_NE(out.find("Device:     " + stand_in.device() + " is not a device file; tried as a port all the same\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("Access:     opened and claimed by "), std::string::npos) << out;
+  // Nobody at the handheld end: the idle levels, the PC's clock high and
+  // the handheld's Paper End high.
+  const std::string idle_row = portcheck::line_row(0, portcheck::LinkLines{false, true, false, true}, std::nullopt);
+  EXPECT_NE(out.find(idle_row + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Result:     qx can use this port\n"), std::string::npos) << out;
+  EXPECT_TRUE(stand_in.wait_for_state("claimed: no")) << stand_in.state();
+  EXPECT_NE(stand_in.state().find("last claim: released\n"), std::string::npos) << stand_in.state();
 }
 
 TEST(LoopbackPlug, AStuckLineIsNamedWithItsPins) {
-  const Checked select = check_with_plug({"--stuck", "select"});
+  const Checked select = check_with_plug({"--stuck", "select"}, true);
   EXPECT_EQ(select.code, 1) << select.out;
   EXPECT_NE(select.out.find("Select does not follow D0 (pins 2 and 13)"), std::string::npos) << select.out;
   EXPECT_EQ(select.out.find("Paper End does not follow"), std::string::npos) << select.out;

@@ -122,7 +122,8 @@ TEST_F(PortCheckProgramTest, WhatIsNoPortIsRefused) {
   } cases[] = {
       {"parport0", "Fault:      QX: QX_PORT=parport0 is no port; give a ppdev device path"},
       {"cable:", "Fault:      QX: QX_PORT=cable: names no cable file"},
-      {plain_file, "Device:     " + plain_file + " is not a device file\n"},
+      {plain_file, "Device:     " + plain_file + " is not a device file; tried as a port all the same\n"
+                   "Access:     opened, but it is not a ppdev device: it does not answer the claim\n"},
       {"/dev/null", "Access:     opened, but it is not a ppdev device: it does not answer the claim\n"},
       {"cable:" + plain_file,
        "Cable file: " + plain_file + " is not a cable file (it holds 5 bytes; a cable file holds exactly 2 bytes)\n"},
@@ -214,6 +215,11 @@ TEST_F(PortCheckProgramTest, PermissionFaultsNameTheRemedy) {
   EXPECT_EQ(cable_run.exit_code, 1);
   EXPECT_NE(cable_run.output.find("Cable file: " + cable + ": nobody may not read and write it\n"), std::string::npos)
       << cable_run.output;
+  // A permission of the owner's own would change nothing for this user.
+  EXPECT_NE(cable_run.output.find("Remedy:     it belongs to root, who alone may change that: name a file of your own\n"),
+            std::string::npos)
+      << cable_run.output;
+  EXPECT_EQ(cable_run.output.find("chmod"), std::string::npos) << cable_run.output;
 
   const struct group* lp = getgrnam("lp");
   ASSERT_NE(lp, nullptr) << "no group lp, which owns the printer ports";

@@ -26,6 +26,10 @@ struct InForce {
 int run_at_cable_end(const std::string& cable, port::CableEnd end, std::chrono::seconds limit,
                      const std::function<void()>& part) {
   port::CablePort line(cable, end);
+  return run_at_port(line, limit, part);
+}
+
+int run_at_port(port::Port& line, std::chrono::seconds limit, const std::function<void()>& part) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   TestKeys bound("", [deadline] { return std::chrono::steady_clock::now() >= deadline; });
   const InForce in_force(line, bound);

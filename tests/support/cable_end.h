@@ -15,5 +15,7 @@ namespace test_support {
 // set_fail_point gives it: 0 when part returned.
 int run_at_cable_end(const std::string& cable, port::CableEnd end, std::chrono::seconds limit,
                      const std::function<void()>& part);
+// The same with any port as the PC's (a ppdev device).
+int run_at_port(port::Port& line, std::chrono::seconds limit, const std::function<void()>& part);
 
 }  // namespace test_support

@@ -1,5 +1,7 @@
 // QX.COM against corvantix-sim over a virtual cable, two programs at the two
-// ends as in real use: a send, a fetch and a listing with their dates, and
+// ends as in real use: a send, a fetch and a listing with their dates, on
+// the cable itself and through QX's ppdev port and the printer-port
+// stand-in, and
 // what only a running program shows, its overwrite answers read from
 // standard input and Esc or Ctrl-C there ending it.
 #include <gtest/gtest.h>
@@ -20,32 +22,36 @@ Finished finish(Process& qx) {
   return {qx.exit_code(), qx.output()};
 }
 
-TEST(SimulatorOverCable, ASendAFetchAndAListingArriveWithTheirBytesAndDates) {
-  TransferSession session;
-  const std::string sent = filler(5000, 1), fetched = filler(3000, 2);
-  write_file(session.pc("OUT.DAT"), sent);
-  set_file_time(session.pc("OUT.DAT"), 2030, 12, 31, 23, 59, 58);
-  write_file(session.handheld("IN.DAT"), fetched);
-  set_file_time(session.handheld("IN.DAT"), 1988, 6, 7, 8, 9, 10);
-  const auto simulator = session.start_simulator({"--block-size", "1024"});
+TEST(SimulatorOverCable, ASendAFetchAndAListingArriveWithTheirBytesAndDatesOnTheCableAndThroughPpdev) {
+  for (const bool through_ppdev : {false, true}) {
+    SCOPED_TRACE(through_ppdev ? "through ppdev" : "on the cable");
+    TransferSession session;
+    if (through_ppdev) session.use_ppdev_stand_in();
+    const std::string sent = filler(5000, 1), fetched = filler(3000, 2);
+    write_file(session.pc("OUT.DAT"), sent);
+    set_file_time(session.pc("OUT.DAT"), 2030, 12, 31, 23, 59, 58);
+    write_file(session.handheld("IN.DAT"), fetched);
+    set_file_time(session.handheld("IN.DAT"), 1988, 6, 7, 8, 9, 10);
+    const auto simulator = session.start_simulator({"--block-size", "1024"});
 
-  const Finished send = session.run_qx({"/t", "out.dat"});
-  EXPECT_EQ(send.output, file_line("Transmitting ", "OUT.DAT", SUCCESSFUL) + summary(1, 1));
-  EXPECT_EQ(send.exit_code, 0);
-  const Finished fetch = session.run_qx({"/r", "in.dat"});
-  EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "IN.DAT", SUCCESSFUL) + summary(1, 1));
-  EXPECT_EQ(fetch.exit_code, 0);
-  const Finished listing = session.run_qx({"/l", "*.DAT"});
-  EXPECT_EQ(listing.output, waiting() + cleared() + "IN.DAT\r\nOUT.DAT\r\n" + found(2));
-  EXPECT_EQ(listing.exit_code, 0);
+    const Finished send = session.run_qx({"/t", "out.dat"});
+    EXPECT_EQ(send.output, file_line("Transmitting ", "OUT.DAT", SUCCESSFUL) + summary(1, 1));
+    EXPECT_EQ(send.exit_code, 0);
+    const Finished fetch = session.run_qx({"/r", "in.dat"});
+    EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "IN.DAT", SUCCESSFUL) + summary(1, 1));
+    EXPECT_EQ(fetch.exit_code, 0);
+    const Finished listing = session.run_qx({"/l", "*.DAT"});
+    EXPECT_EQ(listing.output, waiting() + cleared() + "IN.DAT\r\nOUT.DAT\r\n" + found(2));
+    EXPECT_EQ(listing.exit_code, 0);
 
-  simulator->stop();
-  EXPECT_EQ(simulator->output(), "store OUT.DAT: 5000 bytes\nlist IN.DAT: 1 name: IN.DAT\nfetch IN.DAT: 3000 bytes\n"
-                                 "list *.DAT: 2 names: IN.DAT OUT.DAT\n");
-  EXPECT_EQ(read_file(session.handheld("OUT.DAT")), sent);
-  EXPECT_EQ(dos_time_of(session.handheld("OUT.DAT")), "2030-12-31 23:59:58");
-  EXPECT_EQ(read_file(session.pc("IN.DAT")), fetched);
-  EXPECT_EQ(dos_time_of(session.pc("IN.DAT")), "1988-06-07 08:09:10");
+    simulator->stop();
+    EXPECT_EQ(simulator->output(), "store OUT.DAT: 5000 bytes\nlist IN.DAT: 1 name: IN.DAT\nfetch IN.DAT: 3000 bytes\n"
+                                   "list *.DAT: 2 names: IN.DAT OUT.DAT\n");
+    EXPECT_EQ(read_file(session.handheld("OUT.DAT")), sent);
+    EXPECT_EQ(dos_time_of(session.handheld("OUT.DAT")), "2030-12-31 23:59:58");
+    EXPECT_EQ(read_file(session.pc("IN.DAT")), fetched);
+    EXPECT_EQ(dos_time_of(session.pc("IN.DAT")), "1988-06-07 08:09:10");
+  }
 }
 
 TEST(SimulatorOverCable, OverwriteQuestionsAreAnsweredFromStandardInput) {

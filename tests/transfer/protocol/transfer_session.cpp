@@ -9,11 +9,18 @@ namespace qxtest {
 
 std::string bin_dir() { return QX_BIN_DIR; }
 
-TransferSession::TransferSession() : cable(scratch / "cable") { qx = english_qx(bin_dir(), pc_dir); }
+TransferSession::TransferSession() : cable(scratch / "cable"), port("cable:" + cable) {
+  qx = english_qx(bin_dir(), pc_dir);
+}
+
+void TransferSession::use_ppdev_stand_in() {
+  stand_in = std::make_unique<test_support::PortStandIn>(scratch / "port", cable);
+  port = stand_in->device();
+}
 
 std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string>& arguments,
                                                   long file_size_limit) {
-  ProcessOptions options{{qx}, pc_dir, {{"QX_PORT", "cable:" + cable}}, file_size_limit};
+  ProcessOptions options{{qx}, pc_dir, {{"QX_PORT", port}}, file_size_limit};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   return std::make_unique<Process>(options);
 }

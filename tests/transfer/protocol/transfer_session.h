@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/port_stand_in.h"
 #include "tests/transfer/protocol/handheld_folders.h"
 
 // One end-to-end run of QX over a virtual cable: a PC folder holding an
@@ -35,6 +36,12 @@ class TransferSession : public HandheldFolders {
 
   std::string cable;
   std::string qx;
+  // QX reaches the cable through its ppdev port and the printer-port
+  // stand-in, which holds the cable's PC end.
+  void use_ppdev_stand_in();
+
+  std::string port;  // QX's QX_PORT: the cable's PC end, or the stand-in's device
+  std::unique_ptr<test_support::PortStandIn> stand_in;
 };
 
 // Ends a server-mode QX with Esc and returns its whole output.
