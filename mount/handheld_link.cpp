@@ -19,8 +19,9 @@ namespace qx_mount {
 namespace {
 
 // Tells nothing, agrees to every overwrite, and watches the file a fetch
-// receives: the handheld's announced size must fit where it goes, and every
-// block must reach the file. The protocol drains a file it cannot keep to
+// receives: the handheld's announced size must fit in the free space where
+// it goes, and every block must reach the file (a full disk, the file size
+// limit). The protocol drains a file it cannot keep to
 // its announced end; the mount ends the fetch at once instead, for a hostile
 // handheld may announce 4 GiB.
 class MountReport : public qx::TransferReport {
@@ -37,7 +38,6 @@ class MountReport : public qx::TransferReport {
   void file_started(qx::Direction, std::string_view, bool) override {}
   void progress_started(std::uint32_t size) override {
     if (receiving_ == nullptr) return;
-    if (size > file_size_limit()) end_fetch(-EFBIG);
     struct statvfs room {};
     if (::statvfs(receiving_->c_str(), &room) == 0 &&
         size > static_cast<unsigned long long>(room.f_bavail) * room.f_frsize) {
