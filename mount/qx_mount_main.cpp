@@ -57,6 +57,7 @@ constexpr const char* USAGE =
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n";
 
+// Each given value is fuse_opt_parse's copy, for the caller to free.
 struct Options {
   char* folder = nullptr;
   char* listing_timeout = nullptr;
@@ -83,6 +84,12 @@ bool parse_seconds(const char* given, unsigned long smallest, unsigned long fall
   seconds = std::strtoul(given, &end, 10);
   return errno == 0 && *end == 0 && seconds >= smallest && seconds <= MAX_SECONDS;
 }
+
+// Whether the FUSE loop serves calls: only there has a call a caller that
+// may be gone (set before the loop's threads start).
+bool serving_calls = false;
+
+bool caller_gone() { return serving_calls && fuse_interrupted() != 0; }
 
 // A stop signal ends the loop with its number: an ordinary end.
 bool ended_well(int loop_result) {
@@ -172,6 +179,7 @@ int serve_mount(fuse_args& args, const fuse_cmdline_opts& command, qx_mount::Han
     fuse_session* session = fuse_get_session(mount);
     if (fuse_set_signal_handlers(session) == 0) {
       start.mounted();
+      serving_calls = true;
       fuse_loop_config* loop = fuse_loop_cfg_create();
       fuse_loop_cfg_set_max_threads(loop, command.max_threads);
       fuse_loop_cfg_set_clone_fd(loop, static_cast<unsigned>(command.clone_fd));
@@ -215,7 +223,7 @@ int run(fuse_args& args, const fuse_cmdline_opts& command, const Options& option
     settings.tell_failure = [](const std::string& line) { std::cerr << "qx-mount: " << line << '\n'; };
   }
   qx_mount::HandheldLink link(static_cast<std::uint32_t>(static_cast<double>(connection_limit) * dos::TICKS_PER_SECOND),
-                              [] { return fuse_interrupted() != 0; });
+                              caller_gone);
   qx_mount::HandheldFolder folder(settings, link);
   if (options.folder != nullptr) {
     std::vector<std::string> names;
@@ -249,17 +257,15 @@ int main(int argc, char** argv) {
   fuse_args args = FUSE_ARGS_INIT(argc, argv);
   Options options;
   fuse_cmdline_opts command{};
-  if (fuse_opt_parse(&args, &options, OPTION_TEMPLATES, nullptr) != 0 || fuse_parse_cmdline(&args, &command) != 0) {
-    return EXIT_USAGE;
-  }
-  if (command.show_help) {
-    std::fputs(USAGE, stdout);
-    return 0;
-  }
   unsigned long listing_timeout = 0;
   unsigned long connection_limit = 0;
   int result = EXIT_USAGE;
-  if (!parse_seconds(options.listing_timeout, 0, 5, listing_timeout)) {
+  if (fuse_opt_parse(&args, &options, OPTION_TEMPLATES, nullptr) != 0 || fuse_parse_cmdline(&args, &command) != 0) {
+    // fuse told what was wrong.
+  } else if (command.show_help) {
+    std::fputs(USAGE, stdout);
+    result = 0;
+  } else if (!parse_seconds(options.listing_timeout, 0, 5, listing_timeout)) {
     std::fputs("qx-mount: --listing-timeout takes whole seconds from 0 to 86400\n", stderr);
   } else if (!parse_seconds(options.connection_limit, 1, 10, connection_limit)) {
     std::fputs("qx-mount: --connection-limit takes whole seconds from 1 to 86400\n", stderr);
@@ -270,6 +276,7 @@ int main(int argc, char** argv) {
     result = start.fork_unless_foreground();
     if (result < 0) result = run(args, command, options, listing_timeout, connection_limit, start);
   }
+  for (char* given : {options.folder, options.listing_timeout, options.connection_limit}) std::free(given);
   std::free(command.mountpoint);
   fuse_opt_free_args(&args);
   return result;
