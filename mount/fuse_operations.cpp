@@ -1,6 +1,7 @@
 #include "mount/fuse_operations.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,11 +23,16 @@ bool file_name_of(const char* path, std::string& name) {
 
 int refused() { return -EPERM; }
 
+// The mount's own settings that change what it shows (-o uid=, gid=,
+// umask=): fuse applies them to every answer of get_attributes.
+const fuse_config* shown_settings = nullptr;
+
 void* init_folder(fuse_conn_info*, fuse_config* config) {
   // The handheld's files carry no inode numbers, and their sizes are only
   // known once fetched: let the kernel ask again rather than guess.
   config->use_ino = 0;
   config->nullpath_ok = 0;
+  shown_settings = config;
   return fuse_get_context()->private_data;
 }
 
@@ -88,7 +94,7 @@ int write_file(const char*, const char* buffer, size_t size, off_t offset, fuse_
   return static_cast<int>(put);
 }
 
-int flush_file(const char*, fuse_file_info* file) { return folder().flush(static_cast<int>(file->fh)); }
+int sync_file(const char*, int, fuse_file_info* file) { return folder().sync(static_cast<int>(file->fh)); }
 
 int release_file(const char*, fuse_file_info* file) {
   folder().release(static_cast<int>(file->fh));
@@ -130,8 +136,40 @@ int make_folder(const char*, mode_t) { return refused(); }
 int remove_folder(const char*) { return refused(); }
 int rename_file(const char*, const char*, unsigned int) { return refused(); }
 int make_link(const char*, const char*) { return refused(); }
-int change_mode(const char*, mode_t, fuse_file_info*) { return refused(); }
-int change_owner(const char*, uid_t, gid_t, fuse_file_info*) { return refused(); }
+// What get_attributes answers, as fuse shows it.
+int shown_attributes(const char* path, struct stat& facts, fuse_file_info* file) {
+  if (const int error = get_attributes(path, &facts, file); error != 0) return error;
+  if (shown_settings->set_mode != 0) facts.st_mode = (facts.st_mode & S_IFMT) | (0777 & ~shown_settings->umask);
+  if (shown_settings->set_uid != 0) facts.st_uid = shown_settings->uid;
+  if (shown_settings->set_gid != 0) facts.st_gid = shown_settings->gid;
+  return 0;
+}
+
+// Permissions and owners cannot change on the handheld; setting them to
+// what is shown changes nothing, and copies that keep them (cp -p, tar x)
+// do just that.
+int change_mode(const char* path, mode_t mode, fuse_file_info* file) {
+  struct stat facts {};
+  if (const int error = shown_attributes(path, facts, file); error != 0) return error;
+  return (mode & 07777) == (facts.st_mode & 07777) ? 0 : refused();
+}
+
+int change_owner(const char* path, uid_t owner, gid_t group, fuse_file_info* file) {
+  struct stat facts {};
+  if (const int error = shown_attributes(path, facts, file); error != 0) return error;
+  const bool same_owner = owner == static_cast<uid_t>(-1) || owner == facts.st_uid;
+  const bool same_group = group == static_cast<gid_t>(-1) || group == facts.st_gid;
+  return same_owner && same_group ? 0 : refused();
+}
+
+// Only the name length is known: 8.3 names.
+int folder_facts(const char*, struct statvfs* facts) {
+  std::memset(facts, 0, sizeof *facts);
+  facts->f_bsize = 512;
+  facts->f_frsize = 512;
+  facts->f_namemax = 12;
+  return 0;
+}
 int make_node(const char*, mode_t, dev_t) { return refused(); }
 
 }  // namespace
@@ -145,7 +183,7 @@ fuse_operations folder_operations() {
   operations.create = create_file;
   operations.read = read_file;
   operations.write = write_file;
-  operations.flush = flush_file;
+  operations.fsync = sync_file;
   operations.release = release_file;
   operations.truncate = change_size;
   operations.utimens = change_times;
@@ -158,6 +196,7 @@ fuse_operations folder_operations() {
   operations.chmod = change_mode;
   operations.chown = change_owner;
   operations.mknod = make_node;
+  operations.statfs = folder_facts;
   return operations;
 }
 

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "mount/handheld_names.h"
 #include "platform/dos/cp437.h"
+#include "transfer/console/names.h"
 
 namespace qx_mount {
 namespace {
@@ -33,16 +35,37 @@ std::string cache_name(const std::string& handheld) {
   return name;
 }
 
+// What the mount shows of a cached file that a change by name may touch.
+struct Shown {
+  off_t size = 0;
+  timespec modified{};
+};
+
+std::optional<Shown> shown_facts(const std::string& linux_path) {
+  struct stat facts {};
+  if (::stat(linux_path.c_str(), &facts) != 0) return std::nullopt;
+  return Shown{facts.st_size, facts.st_mtim};
+}
+
+bool same(const std::optional<Shown>& before, const std::optional<Shown>& after) {
+  return before && after && before->size == after->size && before->modified.tv_sec == after->modified.tv_sec &&
+         before->modified.tv_nsec == after->modified.tv_nsec;
+}
+
 }  // namespace
 
 HandheldFolder::HandheldFolder(FolderSettings settings, HandheldLink& link)
-    : settings_(std::move(settings)), link_(link) {
+    : settings_(std::move(settings)), link_(link), caller_gone_([&link] { return link.caller_gone(); }) {
   std::string& folder = settings_.handheld_folder;
   if (!folder.empty() && folder.back() != '\\' && folder.back() != ':') folder += '\\';
 }
 
 std::string HandheldFolder::remote_path(const std::string& handheld) const {
   return settings_.handheld_folder + handheld;
+}
+
+bool HandheldFolder::sendable(const std::string& handheld) const {
+  return remote_path(handheld).size() <= qx::MAX_NAME_CHARS;
 }
 
 std::string HandheldFolder::linux_cache_path(const std::string& handheld) const {
@@ -57,7 +80,7 @@ std::string HandheldFolder::dos_cache_path(const std::string& handheld) const {
 
 int HandheldFolder::failed(const std::string& what, const std::string& handheld, int error) {
   if (settings_.tell_failure) {
-    // The name came from the handheld: its control bytes never reach a terminal.
+    // The folder was given by the user: its control bytes never reach a terminal either.
     std::string name = remote_path(handheld);
     for (char& ch : name) {
       const auto code = static_cast<unsigned char>(ch);
@@ -76,13 +99,13 @@ int HandheldFolder::refresh_listing() {
   if (error != 0) return failed("listing", "*.*", error);
   std::map<std::string, Entry> fresh;
   // An open file stays, whatever the handheld has: a new one is stored only
-  // when it is closed.
+  // when it is released.
   for (const auto& [key, entry] : entries_) {
     if (is_open(entry.handheld)) fresh.emplace(key, entry);
   }
   for (const std::string& handheld : listed) {
     const std::optional<std::string> shown = shown_name(handheld);
-    if (!shown) continue;
+    if (!shown || !sendable(handheld)) continue;
     Entry entry{*shown, handheld, false};
     const auto known = entries_.find(name_key(*shown));
     if (known != entries_.end() && known->second.handheld == handheld) entry.cached = known->second.cached;
@@ -98,15 +121,23 @@ int HandheldFolder::refresh_listing() {
   return 0;
 }
 
+// The file is received under its own name, so that every block can be seen
+// to reach it; what a failed fetch left is removed.
 int HandheldFolder::fetch_into_cache(Entry& entry) {
   if (entry.cached) return 0;
-  const int error = link_.fetch(remote_path(entry.handheld), dos_cache_path(entry.handheld));
-  if (error != 0) return failed("fetching", entry.handheld, error);
+  const std::string path = linux_cache_path(entry.handheld);
+  ::unlink(path.c_str());
+  const int error = link_.fetch(remote_path(entry.handheld), dos_cache_path(entry.handheld), path);
+  if (error != 0) {
+    ::unlink(path.c_str());
+    return failed("fetching", entry.handheld, error);
+  }
   entry.cached = true;
   return 0;
 }
 
-bool HandheldFolder::is_open(const std::string& handheld) const {
+bool HandheldFolder::is_open(const std::string& handheld) {
+  const std::lock_guard<std::mutex> lock(open_files_lock_);
   for (const auto& [fd, open_file] : open_files_) {
     if (open_file.handheld == handheld) return true;
   }
@@ -117,9 +148,12 @@ int HandheldFolder::store_from_cache(const std::string& handheld) {
   const int error = link_.store(dos_cache_path(handheld), remote_path(handheld));
   listed_ = false;  // the listing is taken again after the mount wrote a file
   if (error == 0) return 0;
-  // The cached copy is not the handheld's: the next look fetches the file.
-  for (auto& [key, entry] : entries_) {
-    if (entry.handheld == handheld) entry.cached = false;
+  // The cached copy is not the handheld's: the next look fetches the file,
+  // once nobody has it open.
+  if (!is_open(handheld)) {
+    for (auto& [key, entry] : entries_) {
+      if (entry.handheld == handheld) entry.cached = false;
+    }
   }
   return failed("storing", handheld, error);
 }
@@ -133,14 +167,16 @@ int HandheldFolder::find(const std::string& shown, bool fetch, Entry*& entry) {
 }
 
 int HandheldFolder::names(std::vector<std::string>& shown) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);
+  if (turn.error() != 0) return turn.error();
   if (const int error = refresh_listing(); error != 0) return error;
   for (const auto& [key, entry] : entries_) shown.push_back(entry.shown);
   return 0;
 }
 
 int HandheldFolder::attributes(const std::string& shown, struct stat& facts) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);
+  if (turn.error() != 0) return turn.error();
   Entry* entry = nullptr;
   if (const int error = find(shown, true, entry); error != 0) return error;
   if (::stat(linux_cache_path(entry->handheld).c_str(), &facts) != 0) return -EIO;
@@ -150,15 +186,17 @@ int HandheldFolder::attributes(const std::string& shown, struct stat& facts) {
 }
 
 int HandheldFolder::open(const std::string& shown, int flags, int& fd) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);
+  if (turn.error() != 0) return turn.error();
   const bool truncate = (flags & O_TRUNC) != 0;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   Entry* entry = nullptr;
   if (const int error = find(shown, !truncate, entry); error != 0) return error;
   const std::string path = linux_cache_path(entry->handheld);
-  fd = ::open(path.c_str(), (flags & (O_ACCMODE | O_TRUNC)) | (truncate ? O_CREAT : 0), 0644);
+  fd = ::open(path.c_str(), (flags & (O_ACCMODE | O_TRUNC)) | (truncate ? O_CREAT : 0) | O_CLOEXEC, 0644);
   if (fd < 0) return -errno;
   entry->cached = true;
+  const std::lock_guard<std::mutex> lock(open_files_lock_);
   open_files_[fd] = OpenFile{entry->handheld, writing, writing && truncate};
   return 0;
 }
@@ -166,46 +204,73 @@ int HandheldFolder::open(const std::string& shown, int flags, int& fd) {
 int HandheldFolder::create(const std::string& shown, int& fd) {
   const std::optional<std::string> handheld = handheld_name(shown);
   if (!handheld) return -EINVAL;
-  const std::lock_guard<std::mutex> turn(turn_);
-  fd = ::open(linux_cache_path(*handheld).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (!sendable(*handheld)) return -ENAMETOOLONG;
+  const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);
+  if (turn.error() != 0) return turn.error();
+  fd = ::open(linux_cache_path(*handheld).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -errno;
   entries_[name_key(shown)] = Entry{shown, *handheld, true};
+  const std::lock_guard<std::mutex> lock(open_files_lock_);
   open_files_[fd] = OpenFile{*handheld, true, true};
   return 0;
 }
 
 void HandheldFolder::written(int fd) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const std::lock_guard<std::mutex> lock(open_files_lock_);
   const auto open_file = open_files_.find(fd);
-  if (open_file != open_files_.end()) open_file->second.dirty = true;
+  if (open_file != open_files_.end()) open_file->second.changed = true;
 }
 
-int HandheldFolder::flush(int fd) {
-  const std::lock_guard<std::mutex> turn(turn_);
-  const auto open_file = open_files_.find(fd);
-  if (open_file == open_files_.end() || !open_file->second.dirty) return 0;
-  open_file->second.dirty = false;
-  return store_from_cache(open_file->second.handheld);
+int HandheldFolder::sync(int fd) {
+  const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);
+  if (turn.error() != 0) return turn.error();
+  std::string handheld;
+  {
+    const std::lock_guard<std::mutex> lock(open_files_lock_);
+    const auto open_file = open_files_.find(fd);
+    if (open_file == open_files_.end() || !open_file->second.changed) return 0;
+    open_file->second.changed = false;
+    handheld = open_file->second.handheld;
+  }
+  const int error = store_from_cache(handheld);
+  if (error != 0) written(fd);  // still to be stored, at the release at the latest
+  return error;
 }
 
+// Nobody waits for a release: it waits for its turn as long as it takes.
 void HandheldFolder::release(int fd) {
-  const std::lock_guard<std::mutex> turn(turn_);
-  open_files_.erase(fd);
+  const TurnHeld turn(turn_);
+  OpenFile released;
+  {
+    const std::lock_guard<std::mutex> lock(open_files_lock_);
+    const auto open_file = open_files_.find(fd);
+    if (open_file != open_files_.end()) {
+      released = open_file->second;
+      open_files_.erase(open_file);
+    }
+  }
+  if (released.changed) store_from_cache(released.handheld);
   ::close(fd);
 }
 
 int HandheldFolder::change_closed(const std::string& shown,
                                   const std::function<int(const std::string& cache_path)>& change) {
-  const std::lock_guard<std::mutex> turn(turn_);
+  const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);
+  if (turn.error() != 0) return turn.error();
   Entry* entry = nullptr;
   if (const int error = find(shown, true, entry); error != 0) return error;
   const std::string handheld = entry->handheld;
-  if (const int error = change(linux_cache_path(handheld)); error != 0) return error;
-  // A file open for writing under another descriptor is stored when that
-  // is closed.
+  const std::string path = linux_cache_path(handheld);
+  const std::optional<Shown> before = shown_facts(path);
+  if (const int error = change(path); error != 0) return error;
+  if (same(before, shown_facts(path))) return 0;
+  // A file open for writing is stored at its release.
   bool stored_later = false;
-  for (auto& [fd, open_file] : open_files_) {
-    if (open_file.handheld == handheld && open_file.writing) stored_later = open_file.dirty = true;
+  {
+    const std::lock_guard<std::mutex> lock(open_files_lock_);
+    for (auto& [fd, open_file] : open_files_) {
+      if (open_file.handheld == handheld && open_file.writing) stored_later = open_file.changed = true;
+    }
   }
   return stored_later ? 0 : store_from_cache(handheld);
 }

@@ -3,10 +3,10 @@
 #include "platform/dos/cp437.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/short_names.h"
+#include "transfer/protocol/fetch.h"
 
 namespace qx_mount {
 namespace {
-
 
 // Folding a DOS name also takes the accents off small letters (an e with
 // acute becomes E): only ASCII letters may change, and only in case.
@@ -29,16 +29,9 @@ std::optional<std::string> handheld_name(std::string_view utf8) {
   return name;
 }
 
-std::optional<std::string> shown_name(std::string_view cp437) {
-  if (cp437.empty() || cp437 == "." || cp437 == ".." || cp437.find('/') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::string safe(cp437);
-  for (char& ch : safe) {
-    const auto code = static_cast<unsigned char>(ch);
-    if (code < 0x20 || code == 0x7F) ch = '?';
-  }
-  return dos::cp437_to_utf8(safe);
+std::optional<std::string> shown_name(const std::string& cp437) {
+  if (cp437.find('\0') != std::string::npos || !qx::listed_name_is_safe(cp437.c_str())) return std::nullopt;
+  return dos::cp437_to_utf8(cp437);
 }
 
 std::string name_key(std::string_view utf8) {

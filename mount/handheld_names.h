@@ -13,10 +13,10 @@ namespace qx_mount {
 // not hold.
 std::optional<std::string> handheld_name(std::string_view utf8);
 
-// How a listed handheld name shows in the mount: in UTF-8, control bytes as
-// "?"; nothing for a name that cannot be a Linux file name ("/", "." or
-// "..", empty).
-std::optional<std::string> shown_name(std::string_view cp437);
+// How a listed handheld name shows in the mount: in UTF-8; nothing for a
+// name that QX refuses to fetch (empty, "." or "..", a path, a blank or a
+// control byte), so that it is neither shown nor ever sent back.
+std::optional<std::string> shown_name(const std::string& cp437);
 
 // The key under which a shown name is looked up: names are one file in any
 // case, as on the handheld.

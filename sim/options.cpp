@@ -94,6 +94,10 @@ class Parser {
       options_.refuse_store = true;
       return;
     }
+    if (argument == "--endless-fetch") {
+      options_.endless_fetch = true;
+      return;
+    }
     if (argument == "--once") {
       options_.request_limit = 1;
       return;
@@ -144,8 +148,8 @@ class Parser {
     if (options_.cable.empty()) throw Failure("no cable given (--cable PATH or QX_PORT=cable:PATH)");
     if (options_.mode == Mode::serve) {
       if (options_.drive.empty()) throw Failure("serve needs the folder that is the handheld's drive");
-    } else if (options_.refuse_store || options_.request_limit) {
-      throw Failure("--refuse-store, --requests and --once are options of serve");
+    } else if (options_.refuse_store || options_.endless_fetch || options_.request_limit) {
+      throw Failure("--refuse-store, --endless-fetch, --requests and --once are options of serve");
     }
     if (options_.mode == Mode::parport && options_.port_folder.empty()) {
       throw Failure("parport needs the folder to mount the port at");
@@ -235,6 +239,8 @@ Options:
                       start late: touch the cable only after this long
   --refuse-store      serve: answer every store's data with ST_REFUSED
                       (a full disk)
+  --endless-fetch     serve: announce every file fetched as 4 GiB less one
+                      byte and send zeros for it (a hostile handheld)
   --requests N        serve: end after N requests; --once is --requests 1
   --fault FAULT       inject a fault, once (may be repeated); FAULT is
                       KIND[,block=N][,dir=send|receive][,phase=P][,byte=K][,ticks=T]

@@ -28,6 +28,7 @@ struct Options {
   double start_delay_seconds = 0;
   std::vector<FaultSetting> faults;
   bool refuse_store = false;
+  bool endless_fetch = false;
   std::optional<std::uint64_t> request_limit;
   bool verbose = false;
   StuckLine stuck = StuckLine::none;  // loopback

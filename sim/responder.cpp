@@ -88,12 +88,16 @@ class Responder {
       return shown + (refused ? ": refused" : ": absent");
     }
 
-    const auto size = static_cast<std::uint32_t>(info.st_size);
+    // An endless fetch announces the largest size and sends zeros for it.
+    Descriptor zeros(settings_.endless_fetch ? open("/dev/zero", O_RDONLY | O_CLOEXEC) : -1);
+    if (settings_.endless_fetch && zeros.get() < 0) throw ExchangeFailed{"/dev/zero could not be opened"};
+    const auto size = settings_.endless_fetch ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
     const dos::DosTimeDate stamp = dos::pack_dos_time(info.st_mtime);
     reply[0] = ST_EXISTS;
     write_header(reply, {stamp.time, stamp.date, size});
     exchanger_.send(reply, sizeof reply);
-    const std::uint8_t status = send_file_data(exchanger_, fd.get(), size, block_size);
+    const std::uint8_t status =
+        send_file_data(exchanger_, settings_.endless_fetch ? zeros.get() : fd.get(), size, block_size);
     if (status != ST_EXISTS) {
       char text[64];
       std::snprintf(text, sizeof text, ": %u bytes sent, not stored (status 0x%02X)", size, status);

@@ -15,6 +15,7 @@ namespace sim {
 struct ServeSettings {
   std::uint16_t block_size = BLOCK_LIMIT_MAX;
   bool refuse_store = false;               // final status ST_REFUSED: a full disk
+  bool endless_fetch = false;              // every fetch announced as 0xFFFFFFFF bytes of zeros
   std::optional<std::uint64_t> requests;   // stop after this many
 };
 

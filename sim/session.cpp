@@ -28,6 +28,7 @@ int run_session(const Options& options, Wire& wire, dos::Clock& clock, std::istr
     ServeSettings settings;
     settings.block_size = options.block_size;
     settings.refuse_store = options.refuse_store;
+    settings.endless_fetch = options.endless_fetch;
     settings.requests = options.request_limit;
     failures = serve_requests(exchanger, Drive(options.drive), settings, out);
   } else {

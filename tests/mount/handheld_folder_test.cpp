@@ -1,7 +1,8 @@
 // The mount's folder against the simulated Corvantix in one process on the
-// fake clock: the listing and when it is taken again, the cache, stores on
-// flush with the file's date, the names refused, and a handheld that does
-// not answer.
+// fake clock: the listing and when it is taken again, the cache, one store
+// at the release or sync with the file's date, the names refused, a
+// handheld that does not answer, a caller gone in the middle of a fetch,
+// and a fetch the cache cannot hold.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,16 +11,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "mount/handheld_folder.h"
 #include "platform/dos/console.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/link/line.h"
 
 namespace qxtest {
 namespace {
 
-constexpr std::uint32_t LIMIT_TICKS = 40;
+constexpr std::uint32_t LIMIT_TICKS = 60;
 
 class MountFolder : public ::testing::Test {
  protected:
@@ -66,19 +69,38 @@ class MountFolder : public ::testing::Test {
     EXPECT_EQ(folder->names(shown), 0);
     return shown;
   }
-  // Writes content into a file opened (or created) as fd and closes it the
-  // way the kernel does: flush, then release. The flush's result.
-  int write_and_close(int fd, const std::string& content) {
+  // Writes content into a file opened (or created) as fd.
+  void write_into(int fd, const std::string& content) {
     EXPECT_EQ(::pwrite(fd, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
     folder->written(fd);
-    const int flushed = folder->flush(fd);
+  }
+  // Writes content and closes the file as a program that syncs first does:
+  // the sync's result.
+  int write_and_close(int fd, const std::string& content) {
+    write_into(fd, content);
+    const int synced = folder->sync(fd);
     folder->release(fd);
-    return flushed;
+    return synced;
+  }
+  // The stores the handheld was asked for since it last told.
+  std::size_t stores() {
+    const std::string told = run.simulator->take_output();
+    std::size_t count = 0;
+    std::istringstream lines(told);
+    for (std::string line; std::getline(lines, line);) count += line.rfind("store ", 0) == 0 ? 1 : 0;
+    return count;
+  }
+  // Whether the caller of the call in progress is gone: after looks_left
+  // looks, when that is set.
+  bool caller_gone() {
+    if (looks_left > 0) --looks_left;
+    return looks_left == 0;
   }
 
   InProcess run;
   std::string cache_dir = run.scratch / "cache";
-  qx_mount::HandheldLink link{LIMIT_TICKS};
+  long looks_left = -1;
+  qx_mount::HandheldLink link{LIMIT_TICKS, [this] { return caller_gone(); }};
   std::unique_ptr<qx_mount::HandheldFolder> folder;
   std::vector<std::string> failures;
   std::string console;
@@ -150,7 +172,7 @@ TEST_F(MountFolder, AListingWithNoLifetimeIsTakenEveryTime) {
   EXPECT_EQ(names(), (std::vector<std::string>{"LATE.TXT"}));
 }
 
-TEST_F(MountFolder, ACreatedFileIsStoredWholeOnFlushWithItsDate) {
+TEST_F(MountFolder, ACreatedFileIsStoredWholeOnSyncWithItsDate) {
   mount();
   int fd = -1;
   ASSERT_EQ(folder->create("NOTE.TXT", fd), 0);
@@ -159,9 +181,10 @@ TEST_F(MountFolder, ACreatedFileIsStoredWholeOnFlushWithItsDate) {
   folder->written(fd);
   const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};  // 2001-09-09, UTC
   ASSERT_EQ(::futimens(fd, times), 0);
-  EXPECT_EQ(folder->flush(fd), 0);
-  EXPECT_EQ(folder->flush(fd), 0) << "nothing new to store";
+  EXPECT_EQ(folder->sync(fd), 0);
+  EXPECT_EQ(folder->sync(fd), 0) << "nothing new to store";
   folder->release(fd);
+  EXPECT_EQ(stores(), 1u);
   EXPECT_EQ(read_file(run.handheld("NOTE.TXT")), content);
   EXPECT_EQ(dos_time_of(run.handheld("NOTE.TXT")), dos_time_of(cached("NOTE.TXT")));
   EXPECT_TRUE(failures.empty());
@@ -169,7 +192,7 @@ TEST_F(MountFolder, ACreatedFileIsStoredWholeOnFlushWithItsDate) {
 
 // cp sets the times of the file it writes by name, before it closes it,
 // and the listing taken meanwhile does not yet hold the new file.
-TEST_F(MountFolder, ANewFileChangedByNameWhileOpenIsStoredOnItsCloseWithThatDate) {
+TEST_F(MountFolder, ANewFileChangedByNameWhileOpenIsStoredAtItsReleaseWithThatDate) {
   mount({"--verbose"}, std::chrono::milliseconds(0));
   int fd = -1;
   ASSERT_EQ(folder->create("COPY.TXT", fd), 0);
@@ -179,8 +202,7 @@ TEST_F(MountFolder, ANewFileChangedByNameWhileOpenIsStoredOnItsCloseWithThatDate
   EXPECT_EQ(folder->change_closed("COPY.TXT", [&times](const std::string& cache_path) {
     return ::utimensat(AT_FDCWD, cache_path.c_str(), times, 0) == 0 ? 0 : -errno;
   }), 0);
-  EXPECT_FALSE(file_exists(run.handheld("COPY.TXT"))) << "not stored before its close";
-  EXPECT_EQ(folder->flush(fd), 0);
+  EXPECT_FALSE(file_exists(run.handheld("COPY.TXT"))) << "not stored before its release";
   folder->release(fd);
   EXPECT_EQ(read_file(run.handheld("COPY.TXT")), "copied");
   EXPECT_EQ(dos_time_of(run.handheld("COPY.TXT")), dos_time_of(cached("COPY.TXT")));
@@ -201,7 +223,7 @@ TEST_F(MountFolder, AFileOnlyReadIsNeverStored) {
   int fd = -1;
   ASSERT_EQ(folder->open("READ.TXT", O_RDONLY, fd), 0);
   const std::string told_before = run.simulator->errors();
-  EXPECT_EQ(folder->flush(fd), 0);
+  EXPECT_EQ(folder->sync(fd), 0);
   folder->release(fd);
   EXPECT_EQ(run.simulator->errors(), told_before) << "no exchange";
 }
@@ -215,13 +237,101 @@ TEST_F(MountFolder, NamesTheHandheldCannotHoldAreRefusedAtCreate) {
   EXPECT_TRUE(std::filesystem::is_empty(cache_dir));
 }
 
-TEST_F(MountFolder, AStoreTheHandheldRefusesAtTheEndIsNoSpace) {
+// The sync tells whether the file was stored; one that was not is tried
+// again at the release.
+TEST_F(MountFolder, AStoreTheHandheldRefusesAtTheEndIsNoSpaceAndIsTriedAgainAtTheRelease) {
   mount({"--refuse-store"});
   int fd = -1;
   ASSERT_EQ(folder->create("FULL.TXT", fd), 0);
   EXPECT_EQ(write_and_close(fd, "data"), -ENOSPC);
   EXPECT_FALSE(file_exists(run.handheld("FULL.TXT")));
+  EXPECT_EQ(failures.size(), 2u);
+  EXPECT_EQ(stores(), 2u);
+}
+
+// A shell's "> FILE" opens with truncation, hands the descriptor on and
+// closes its own before anything is written: the handheld's file stays
+// whole until the one store at the release.
+TEST_F(MountFolder, AFileIsStoredOnceAtItsReleaseAndATruncatingOpenStoresNothingFirst) {
+  write_file(run.handheld("SAME.TXT"), "the old content");
+  mount();
+  int fd = -1;
+  ASSERT_EQ(folder->open("SAME.TXT", O_WRONLY | O_TRUNC, fd), 0);
+  EXPECT_EQ(read_file(run.handheld("SAME.TXT")), "the old content");
+  write_into(fd, "new");
+  EXPECT_EQ(read_file(run.handheld("SAME.TXT")), "the old content");
+  folder->release(fd);
+  EXPECT_EQ(read_file(run.handheld("SAME.TXT")), "new");
+  EXPECT_EQ(stores(), 1u);
+
+  ASSERT_EQ(folder->create("EMPTY.TXT", fd), 0);
+  folder->release(fd);
+  EXPECT_EQ(read_file(run.handheld("EMPTY.TXT")), "") << "a new empty file is stored too";
+  EXPECT_EQ(stores(), 1u);
+}
+
+TEST_F(MountFolder, AChangeByNameIsStoredOnlyWhenItChangesTheSizeOrDate) {
+  write_file(run.handheld("DATED.TXT"), "dated");
+  set_file_time(run.handheld("DATED.TXT"), 2004, 5, 6, 7, 8, 10);
+  mount({}, std::chrono::hours(1));
+  struct stat facts {};
+  ASSERT_EQ(folder->attributes("DATED.TXT", facts), 0);
+  stores();
+  const auto set_times = [](const timespec& modified) {
+    return [modified](const std::string& cache_path) {
+      const timespec times[2] = {modified, modified};
+      return ::utimensat(AT_FDCWD, cache_path.c_str(), times, 0) == 0 ? 0 : -errno;
+    };
+  };
+  EXPECT_EQ(folder->change_closed("DATED.TXT", set_times(facts.st_mtim)), 0);
+  EXPECT_EQ(stores(), 0u) << "the same date";
+  EXPECT_EQ(folder->change_closed("DATED.TXT", set_times({1'300'000'000, 0})), 0);
+  EXPECT_EQ(stores(), 1u);
+  EXPECT_EQ(dos_time_of(run.handheld("DATED.TXT")), dos_time_of(cache_dir + "/DATED.TXT"));
+}
+
+// The handheld stops at once when the PC goes quiet, and serves again once
+// it gave the block up.
+TEST_F(MountFolder, AFetchWhoseCallerIsGoneIsAbandonedAndTheNextCallStartsAfresh) {
+  write_file(run.handheld("BIG.BIN"), filler(6000, 4));
+  write_file(run.handheld("ONE.TXT"), "one");
+  mount({"--give-up", "1"});
+  EXPECT_EQ(names(), (std::vector<std::string>{"BIG.BIN", "ONE.TXT"}));
+  looks_left = 20000;  // well into the file's data
+  struct stat facts {};
+  EXPECT_EQ(folder->attributes("BIG.BIN", facts), -EINTR);
+  EXPECT_EQ(looks_left, 0) << "abandoned in the middle";
+  EXPECT_FALSE(file_exists(cache_dir + "/BIG.BIN")) << "nothing of it left in the cache";
   EXPECT_EQ(failures.size(), 1u);
+
+  looks_left = -1;
+  ASSERT_EQ(folder->attributes("ONE.TXT", facts), 0);
+  EXPECT_EQ(read_file(cache_dir + "/ONE.TXT"), "one");
+  ASSERT_EQ(folder->attributes("BIG.BIN", facts), 0);
+  EXPECT_EQ(read_file(cache_dir + "/BIG.BIN"), read_file(run.handheld("BIG.BIN")));
+}
+
+TEST_F(MountFolder, ACallerGoneBeforeItsTurnGetsEintrWithoutAnExchange) {
+  mount({"--verbose"});
+  looks_left = 1;
+  std::vector<std::string> shown;
+  const std::string told_before = run.simulator->errors();
+  EXPECT_EQ(folder->names(shown), -EINTR);
+  EXPECT_EQ(run.simulator->errors(), told_before) << "no exchange";
+}
+
+// A handheld may announce 4 GiB and send on: the fetch ends as soon as the
+// announced size cannot be held, and the handheld is not drained.
+TEST_F(MountFolder, AFetchTheCacheCannotHoldEndsAtOnceWithThatErrorAndLeavesNothing) {
+  write_file(run.handheld("HUGE.BIN"), "small here");
+  mount({"--endless-fetch", "--give-up", "1"}, std::chrono::milliseconds(0));
+  {
+    const test_support::FileSizeLimit limit(64 * 1024);
+    struct stat facts {};
+    EXPECT_EQ(folder->attributes("HUGE.BIN", facts), -EFBIG);
+  }
+  EXPECT_FALSE(file_exists(cache_dir + "/HUGE.BIN"));
+  EXPECT_EQ(names(), std::vector<std::string>{"HUGE.BIN"}) << "the next call starts afresh";
 }
 
 // The mount stays usable: once the handheld answers again, so does it.

@@ -39,14 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"empty_base", ".TXT", nullptr}, NameCase{"empty", "", nullptr}),
     [](const ::testing::TestParamInfo<NameCase>& param_info) { return std::string(param_info.param.label); });
 
-TEST(ShownNames, AreUtf8WithControlBytesAsQuestionMarks) {
+TEST(ShownNames, AreUtf8) {
   EXPECT_EQ(qx_mount::shown_name("README.TXT"), "README.TXT");
   EXPECT_EQ(qx_mount::shown_name("CAF\x90.TXT"), "CAF\xC3\x89.TXT");
-  EXPECT_EQ(qx_mount::shown_name("A\x1B[2J.TXT"), "A?[2J.TXT");
 }
 
-TEST(ShownNames, ThatCannotBeLinuxNamesAreLeftOut) {
-  for (const char* name : {"", ".", "..", "A/B"}) {
+// What qx /r refuses to fetch is neither shown nor ever sent back: paths
+// that reach out of the folder on the handheld's side, drives, control
+// bytes that would reach a terminal.
+TEST(ShownNames, ThatQxRefusesToFetchAreLeftOut) {
+  for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("..\\..\\EVIL1.TXT"),
+                                 std::string("\\tmp\\ABS.TXT"), std::string("C:EVIL4.TXT"), std::string("A/B"),
+                                 std::string("A\x1B[2J.TXT"), std::string("A B.TXT"), std::string("A\0B.TXT", 7)}) {
     EXPECT_FALSE(qx_mount::shown_name(name).has_value()) << name;
   }
 }

@@ -1,11 +1,15 @@
 // qx-mount as a program: a real FUSE mount of the folder that corvantix-sim
-// serves, over a virtual cable, used with ls, cat, cmp, cp, rm and mv. A
-// real-cable byte costs about a millisecond, so the files are small.
+// serves, over a virtual cable, used with ls, cat, cmp, cp, tar, rm and mv;
+// a caller interrupted, two mounts on one cable, and what it refuses at
+// start. A real-cable byte costs about a millisecond, so the files are
+// small. A file is stored at its last close, which the kernel makes after
+// close() returned: its arrival is waited for.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -87,16 +91,20 @@ class MountCable : public testing::Test {
     if (sim_) sim_->stop();
   }
 
-  void start_simulator() {
-    sim_ = std::make_unique<Process>(program({SIM, "serve", drive_, "--cable", cable_}));
+  void start_simulator(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {SIM, "serve", drive_, "--cable", cable_};
+    argv.insert(argv.end(), options.begin(), options.end());
+    sim_ = std::make_unique<Process>(program(argv));
   }
-  std::vector<std::string> mount_command(bool foreground) const {
-    std::vector<std::string> argv = {QX_MOUNT, "--connection-limit=2", "--listing-timeout=0", mnt_};
-    if (foreground) argv.insert(argv.begin() + 1, "-f");
+  std::vector<std::string> mount_command(bool foreground, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> argv = {QX_MOUNT, "--connection-limit=2", "--listing-timeout=0"};
+    if (foreground) argv.push_back("-f");
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.push_back(mnt_);
     return argv;
   }
-  test_support::ProcessOptions mount_options(bool foreground) const {
-    test_support::ProcessOptions options = program(mount_command(foreground));
+  test_support::ProcessOptions mount_options(bool foreground, const std::vector<std::string>& more = {}) const {
+    test_support::ProcessOptions options = program(mount_command(foreground, more));
     options.environment = {{"QX_PORT", "cable:" + cable_}, {"XDG_CACHE_HOME", cache_}};
     return options;
   }
@@ -104,6 +112,13 @@ class MountCable : public testing::Test {
   void start_mount() {
     mount_ = std::make_unique<Process>(mount_options(true));
     ASSERT_TRUE(eventually([this] { return mounted_at(mnt_); })) << mount_->errors();
+  }
+  // qx-mount in the background: how its start ended.
+  Ran start_in_background(const std::vector<std::string>& more = {}) const {
+    Process launcher(mount_options(false, more));
+    launcher.close_input();
+    if (!launcher.wait(RUN_LIMIT)) return {-1, launcher.output(), launcher.errors()};
+    return {launcher.exit_code(), launcher.output(), launcher.errors()};
   }
   Ran run(const std::vector<std::string>& argv) const {
     Process process(program(argv));
@@ -181,12 +196,12 @@ TEST_F(MountCable, ACopyIntoTheMountArrivesWholeWithItsDateAndOverwritesAnExisti
 
   const Ran copied = run({"/usr/bin/cp", "--preserve=timestamps", pc_ + "/new.txt", mnt("NEW.TXT")});
   EXPECT_EQ(copied.exit_code, 0) << copied.errors;
+  EXPECT_TRUE(eventually([this] { return qxtest::dos_time_of(drive("NEW.TXT")) == "2011-11-11 11:11:10"; }));
   EXPECT_EQ(read_file(drive("NEW.TXT")), read_file(pc_ + "/new.txt"));
-  EXPECT_EQ(qxtest::dos_time_of(drive("NEW.TXT")), "2011-11-11 11:11:10");
 
   const Ran overwritten = run({"/usr/bin/cp", pc_ + "/replace.txt", mnt("OLD.TXT")});
   EXPECT_EQ(overwritten.exit_code, 0) << overwritten.errors;
-  EXPECT_EQ(read_file(drive("OLD.TXT")), "the PC's version");
+  EXPECT_TRUE(eventually([this] { return read_file(drive("OLD.TXT")) == "the PC's version"; }));
   EXPECT_EQ(run({"/usr/bin/cat", mnt("OLD.TXT")}).output, "the PC's version");
   EXPECT_EQ(run({"/usr/bin/ls", mnt_}).output, "NEW.TXT\nOLD.TXT\n");
 }
@@ -259,7 +274,80 @@ TEST_F(MountCable, UnmountingLeavesNoProcessAndNoCache) {
     EXPECT_TRUE(eventually([this] { return processes_naming(mnt_).empty(); }))
         << testing::PrintToString(processes_naming(mnt_));
     EXPECT_FALSE(mounted_at(mnt_));
-    EXPECT_TRUE(std::filesystem::is_empty(cache_));
+    EXPECT_TRUE(std::filesystem::is_empty(cache_ + "/qx-mount"));
+  }
+}
+
+// cp -p, cp -a and tar x set the mode and owner they found, which are what
+// the mount shows; the data and dates arrive.
+TEST_F(MountCable, CopiesThatKeepModesOwnersAndDatesSucceed) {
+  write_file(pc_ + "/kept.txt", test_support::filler(120, 6), 0644);
+  qxtest::set_file_time(pc_ + "/kept.txt", 2012, 12, 12, 12, 12, 12);
+  write_file(pc_ + "/packed.txt", "from the archive", 0644);
+  const Ran packed = run({"/usr/bin/tar", "-C", pc_, "-cf", pc_ + "/files.tar", "packed.txt"});
+  ASSERT_EQ(packed.exit_code, 0) << packed.errors;
+  start_simulator();
+  start_mount();
+
+  const Ran kept = run({"/usr/bin/cp", "-p", pc_ + "/kept.txt", mnt("KEPT.TXT")});
+  EXPECT_EQ(kept.exit_code, 0) << kept.errors;
+  const Ran unpacked = run({"/usr/bin/tar", "-C", mnt_, "-xf", pc_ + "/files.tar"});
+  EXPECT_EQ(unpacked.exit_code, 0) << unpacked.errors;
+  EXPECT_TRUE(eventually([this] { return qxtest::dos_time_of(drive("KEPT.TXT")) == "2012-12-12 12:12:12"; }));
+  EXPECT_EQ(read_file(drive("KEPT.TXT")), read_file(pc_ + "/kept.txt"));
+  EXPECT_TRUE(eventually([this] { return read_file(drive("PACKED.TXT")) == "from the archive"; }));
+
+  const Ran statfs = run({"/usr/bin/stat", "-f", "-c", "%l", mnt_});
+  EXPECT_EQ(statfs.output, "12\n") << "8.3 names";
+}
+
+// The interrupted caller is answered while the handheld still stalls, far
+// longer than the test would wait.
+TEST_F(MountCable, ACallerInterruptedInTheMiddleOfAFetchEndsAtOnce) {
+  write_file(drive("SLOW.BIN"), test_support::filler(2000, 7));
+  start_simulator({"--fault", "stall,dir=send,phase=data,byte=1000,ticks=20000", "--give-up", "1"});
+  start_mount();
+  Process reader(program({"/usr/bin/cat", mnt("SLOW.BIN")}));
+  reader.close_input();
+  ASSERT_TRUE(eventually([this] { return sim_->errors().find("fired") != std::string::npos; })) << sim_->errors();
+  reader.signal(SIGINT);
+  ASSERT_TRUE(reader.wait(RUN_LIMIT));
+  EXPECT_EQ(reader.exit_code(), 128 + SIGINT);
+  // The handheld still stalls: the next call fails in its time, and the
+  // mount serves on.
+  EXPECT_NE(run({"/usr/bin/ls", mnt_}).exit_code, -1) << "not left waiting";
+  EXPECT_TRUE(mounted_at(mnt_));
+}
+
+TEST_F(MountCable, ASecondMountInTheBackgroundOnTheSameCableIsRefused) {
+  write_file(drive("A.TXT"), "a");
+  start_simulator();
+  const Ran first = start_in_background();
+  ASSERT_EQ(first.exit_code, 0) << first.errors;
+  const Ran refused = start_in_background();
+  EXPECT_NE(refused.exit_code, 0);
+  EXPECT_NE(refused.errors.find("another program"), std::string::npos) << refused.errors;
+  EXPECT_EQ(run({"/usr/bin/cat", mnt("A.TXT")}).output, "a") << "the first serves on";
+}
+
+TEST_F(MountCable, WhatCannotBeServedIsRefusedAtStartWithOneLine) {
+  start_simulator();
+  struct Case {
+    std::vector<std::string> options;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {{"--folder=A:\\NOPE"}, 1},
+      {{"--connection-limit=0"}, 2},
+      {{"--connection-limit=-1"}, 2},
+      {{"--connection-limit=ten"}, 2},
+      {{"--listing-timeout=-1"}, 2},
+  };
+  for (const Case& each : cases) {
+    const Ran refused = start_in_background(each.options);
+    EXPECT_EQ(refused.exit_code, each.exit_code) << each.options[0];
+    EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
+    EXPECT_FALSE(mounted_at(mnt_));
   }
 }
 

@@ -1,14 +1,11 @@
 #include "tests/support/qx_in_process.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/dos/clock.h"
 #include "platform/dos/console.h"
 #include "platform/dos/cp437.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_end.h"
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
@@ -39,32 +36,6 @@ void start_afresh(const std::vector<std::string>& arguments) {
   qx::user_aborted = false;
   qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
 }
-
-// A limit on the size of the files written while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(long bytes) {
-    if (bytes < 0) return;
-    if (::getrlimit(RLIMIT_FSIZE, &previous_) != 0) throw std::runtime_error("getrlimit failed");
-    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous_;
-    limit.rlim_cur = static_cast<rlim_t>(bytes);
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-    set_ = true;
-  }
-  ~FileSizeLimit() {
-    if (!set_) return;
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previous_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  bool set_ = false;
-  rlimit previous_{};
-  void (*previous_handler_)(int) = nullptr;
-};
 
 }  // namespace
 
