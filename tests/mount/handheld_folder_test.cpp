@@ -287,7 +287,7 @@ TEST_F(MountFolder, AChangeByNameIsStoredOnlyWhenItChangesTheSizeOrDate) {
   EXPECT_EQ(stores(), 0u) << "the same date";
   EXPECT_EQ(folder->change_closed("DATED.TXT", set_times({1'300'000'000, 0})), 0);
   EXPECT_EQ(stores(), 1u);
-  EXPECT_EQ(dos_time_of(run.handheld("DATED.TXT")), dos_time_of(cache_dir + "/DATED.TXT"));
+  EXPECT_EQ(dos_time_of(run.handheld("DATED.TXT")), dos_time_of(cached("DATED.TXT")));
 }
 
 // The handheld stops at once when the PC goes quiet, and serves again once
@@ -301,14 +301,14 @@ TEST_F(MountFolder, AFetchWhoseCallerIsGoneIsAbandonedAndTheNextCallStartsAfresh
   struct stat facts {};
   EXPECT_EQ(folder->attributes("BIG.BIN", facts), -EINTR);
   EXPECT_EQ(looks_left, 0) << "abandoned in the middle";
-  EXPECT_FALSE(file_exists(cache_dir + "/BIG.BIN")) << "nothing of it left in the cache";
+  EXPECT_FALSE(file_exists(cached("BIG.BIN"))) << "nothing of it left in the cache";
   EXPECT_EQ(failures.size(), 1u);
 
   looks_left = -1;
   ASSERT_EQ(folder->attributes("ONE.TXT", facts), 0);
-  EXPECT_EQ(read_file(cache_dir + "/ONE.TXT"), "one");
+  EXPECT_EQ(read_file(cached("ONE.TXT")), "one");
   ASSERT_EQ(folder->attributes("BIG.BIN", facts), 0);
-  EXPECT_EQ(read_file(cache_dir + "/BIG.BIN"), read_file(run.handheld("BIG.BIN")));
+  EXPECT_EQ(read_file(cached("BIG.BIN")), read_file(run.handheld("BIG.BIN")));
 }
 
 TEST_F(MountFolder, ACallerGoneBeforeItsTurnGetsEintrWithoutAnExchange) {
@@ -330,7 +330,7 @@ TEST_F(MountFolder, AFetchTheCacheCannotHoldEndsAtOnceWithThatErrorAndLeavesNoth
     struct stat facts {};
     EXPECT_EQ(folder->attributes("HUGE.BIN", facts), -EFBIG);
   }
-  EXPECT_FALSE(file_exists(cache_dir + "/HUGE.BIN"));
+  EXPECT_FALSE(file_exists(cached("HUGE.BIN")));
   EXPECT_EQ(names(), std::vector<std::string>{"HUGE.BIN"}) << "the next call starts afresh";
 }
 
