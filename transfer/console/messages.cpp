@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <span>
 
-#include "transfer/console/console_output.h"
-
 namespace qx {
 
 std::uint8_t language = LANG_GERMAN;
@@ -219,10 +217,6 @@ const char* message_text(MessageId id) {
   std::size_t index = id & 0x3FFF;
   if (index == 0 || index > list.size()) return nullptr;
   return list[index - 1];
-}
-
-void print_message(MessageId id) {
-  if (const char* text = message_text(id)) write_text(text);
 }
 
 }  // namespace qx

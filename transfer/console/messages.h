@@ -60,7 +60,5 @@ constexpr MessageId MSG_DOS_OTHER = 0xC006;
 
 // The text of id in the language in force, or nullptr when there is none.
 const char* message_text(MessageId id);
-// Writes that text to standard output; no text writes nothing.
-void print_message(MessageId id);
 
 }  // namespace qx
