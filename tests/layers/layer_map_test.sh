@@ -33,7 +33,16 @@ check() {
     printf '%s' "$best"
   }
 
-  local failed=0 file line text target from to
+  local failed=0 file line text target from to folders=()
+  for folder in "${!may_use[@]}"; do
+    if [[ -d $folder ]]; then
+      folders+=("$folder")
+    else
+      echo "README.md: the table names $folder, which is no folder"
+      failed=1
+    fi
+  done
+  ((${#folders[@]} > 0)) || return 1
   while IFS=: read -r file line text; do
     target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$text")
     # Beside the including file first, as the compiler looks; then from the
@@ -46,7 +55,7 @@ check() {
     echo "$file:$line: includes $target, which $from may not use"
     failed=1
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' \
-             --include='*.c' "${!may_use[@]}" | sort -t: -k1,1 -k2,2n)
+             --include='*.c' "${folders[@]}" | sort -t: -k1,1 -k2,2n)
   return $failed
 }
 
