@@ -15,6 +15,7 @@
 #include "platform/dos/cp437.h"
 #include "platform/kit/child_output.h"
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/teletype.h"
 #include "platform/kit/terminal_ui.h"

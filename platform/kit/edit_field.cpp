@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/terminal_ui.h"
 #include "platform/kit/window.h"

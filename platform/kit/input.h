@@ -27,9 +27,6 @@ class Input {
   virtual bool next(InputEvent& event, int timeout_ms) = 0;
 };
 
-Input& input();
-void set_input(Input* replacement);  // tests; nullptr returns to the terminal
-
 // Plays back a list of events; when they run out it answers Esc.
 class ScriptedInput : public Input {
  public:

@@ -1,6 +1,7 @@
 #include "platform/kit/key_wait.h"
 
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/terminal_ui.h"
 
 namespace kit {

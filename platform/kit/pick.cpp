@@ -4,6 +4,7 @@
 
 #include "platform/dos/fold_upper.h"
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/terminal_ui.h"
 
 namespace kit {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "platform/kit/window.h"
+#include "platform/kit/area.h"
 
 // Text drawn into an area of the screen model the way the PC console draws
 // it: BEL is ignored; BS moves one column left (not past the left edge) and

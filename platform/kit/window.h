@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/area.h"
+
 // Text windows stacked over the screen. Corners are absolute 1-based screen
 // positions and include the frame.
 namespace kit {
@@ -32,10 +34,7 @@ void write_to_window(Window* window, std::string_view cp437, int row, int column
 // screen's cursor.
 void window_output(std::string_view cp437);
 
-// The inner area of a window (1-based screen positions).
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
+// The inner area of a window.
 Area inner_area(const Window* window);
 // The corners with the frame, whether a frame is drawn, and the style the
 // window was made with (the whole screen and the default style for nullptr).

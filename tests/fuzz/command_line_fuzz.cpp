@@ -28,8 +28,8 @@ namespace {
 
 using fuzz::check;
 
-constexpr const char* LETTERS = "TRSEFDL";
-constexpr unsigned MASKS[] = {1, 2, 3, 6, 7};
+constexpr qx::NameCounts MASKS[] = {qx::NO_NAME, qx::ONE_NAME, qx::NO_NAME | qx::ONE_NAME, qx::ONE_NAME | qx::TWO_NAMES,
+                                    qx::NO_NAME | qx::ONE_NAME | qx::TWO_NAMES};
 
 struct Scan {
   std::uint16_t switches = 0;
@@ -45,9 +45,9 @@ Scan expected_scan(std::string tail) {
     for (; end < tail.size() && static_cast<unsigned char>(tail[end]) > 32; ++end) {
       if (tail[end] == '/') continue;
       const auto folded = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(tail[end])));
-      const char* letter = folded != 0 ? std::strchr(LETTERS, folded) : nullptr;
-      if (letter != nullptr) {
-        scan.switches = static_cast<std::uint16_t>(scan.switches | 1u << (letter - LETTERS));
+      const std::size_t letter = qx::SWITCH_LETTERS.find(folded);
+      if (letter != std::string_view::npos) {
+        scan.switches = static_cast<std::uint16_t>(scan.switches | 1u << letter);
         continue;
       }
       scan.usage = true;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Scan scan = expected_scan(tail);
   qx::command_tail = tail;
   std::uint16_t switches = 0;
-  const bool scan_ended = ends_with_usage([&] { switches = qx::scan_switches(LETTERS); }, scan.before_usage);
+  const bool scan_ended = ends_with_usage([&] { switches = qx::scan_switches(); }, scan.before_usage);
   check(scan_ended == scan.usage, "a switch scan that ends the program when it must not, or goes on when it must end");
   if (scan_ended) return 0;
   check(switches == scan.switches, "switch bits other than the letters of the groups");

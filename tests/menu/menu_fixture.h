@@ -10,6 +10,7 @@
 #include "menu/menu_state.h"
 #include "menu/qx_program.h"
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/pick.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"

@@ -23,6 +23,10 @@ void write_text(std::string_view cp437) {
   follow_console_text(cp437);
 }
 
+void print_message(MessageId id) {
+  if (const char* text = message_text(id)) write_text(text);
+}
+
 void write_received_text(std::string_view cp437) {
   std::string shown(cp437);
   for (char& ch : shown) {

@@ -11,6 +11,8 @@ namespace qx {
 extern std::uint16_t files_total;
 
 void write_text(std::string_view cp437);  // a name, a character
+// Writes the message's text in the language in force; no text writes nothing.
+void print_message(MessageId id);
 // A name or text that came from the handheld, or holds a part that did:
 // each byte below 0x20 and 0x7F shows as "?", so that none can move the
 // cursor, clear the screen or forge a line; every other byte is written as

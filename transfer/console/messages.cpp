@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <span>
 
-#include "transfer/console/console_output.h"
-
 namespace qx {
 
 std::uint8_t language = LANG_GERMAN;
@@ -50,7 +48,7 @@ const char* const MAIN_ENGLISH[] = {
     " - Failed: ",
     "Press the first letter of the option you require\r\n",
     "  Transmit  Receive  Server  List  Quit",
-    "TRSLQ",
+    MENU_KEYS[LANG_ENGLISH].data(),  // a literal: ends in NUL
     "Transmit which PC files?: ",
     "To where on Corvantix?  : ",
     "Receive which Corvantix files?: ",
@@ -94,7 +92,7 @@ const char* const MAIN_FRENCH[] = {
     " - Echec: ",
     "Taper la premi\212re lettre de l'option voulue\r\n",  // Taper la première lettre de l'option voulue
     "  Transmettre(/t)  Recevoir(/r)  Esclave(/s)  Catalogue(/l)  Quitter",
-    "TRECQ",
+    MENU_KEYS[LANG_FRENCH].data(),  // a literal: ends in NUL
     "Fichiers \205 transmettre?    : ",  // Fichiers à transmettre?    : 
     "Destination sur Corvantix? : ",
     "Fichiers \205 recevoir? : ",  // Fichiers à recevoir? : 
@@ -138,7 +136,7 @@ const char* const MAIN_GERMAN[] = {
     " - Nicht erfolgreich: ",
     "Erster Buchstabe dr\201cken\r\n",  // Erster Buchstabe drücken
     "  Senden(/t)  Empfangen(/r)  Bedienen(/s)  Liste(/l)  Verlassen",
-    "SEBLV",
+    MENU_KEYS[LANG_GERMAN].data(),  // a literal: ends in NUL
     "Welche PC Dateien senden?: ",
     "Wozu auf Corvantix?      : ",
     "Welche Corvantix Dateien empfangen?: ",
@@ -219,10 +217,6 @@ const char* message_text(MessageId id) {
   std::size_t index = id & 0x3FFF;
   if (index == 0 || index > list.size()) return nullptr;
   return list[index - 1];
-}
-
-void print_message(MessageId id) {
-  if (const char* text = message_text(id)) write_text(text);
 }
 
 }  // namespace qx

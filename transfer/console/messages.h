@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 // The three-language message catalogue. Texts are code page 437 and bring
 // their own line ends (CR LF) where they have them.
@@ -12,6 +14,11 @@ constexpr std::uint8_t LANG_FRENCH = 1;
 constexpr std::uint8_t LANG_GERMAN = 2;
 
 extern std::uint8_t language;  // set at start from the program file's byte
+
+// The menu's keys (the catalogue's MSG_MENU_KEYS) by language, one a choice
+// in the menu's order: transmit, receive, server, list, quit.
+constexpr std::string_view MENU_KEYS[] = {"TRSLQ", "TRECQ", "SEBLV"};
+static_assert(std::size(MENU_KEYS) == LANG_GERMAN + 1, "menu keys for each language");
 
 constexpr MessageId MSG_USAGE = 1;
 constexpr MessageId MSG_WAITING = 2;          // "Waiting for connection ..."
@@ -53,7 +60,5 @@ constexpr MessageId MSG_DOS_OTHER = 0xC006;
 
 // The text of id in the language in force, or nullptr when there is none.
 const char* message_text(MessageId id);
-// Writes that text to standard output; no text writes nothing.
-void print_message(MessageId id);
 
 }  // namespace qx

@@ -21,7 +21,7 @@ bool separates(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::uint16_t scan_switches(const char* letters) {
+std::uint16_t scan_switches() {
   std::uint16_t switches = 0;
   std::size_t at = 0;
   while ((at = command_tail.find('/', at)) != std::string::npos) {
@@ -30,9 +30,8 @@ std::uint16_t scan_switches(const char* letters) {
       char c = command_tail[end++];
       if (c == '/') continue;
       auto folded = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(c)));
-      const char* hit = folded != '\0' ? std::strchr(letters, folded) : nullptr;
-      if (hit != nullptr) {
-        switches = static_cast<std::uint16_t>(switches | (1u << (hit - letters)));
+      if (SWITCH_LETTERS.find(folded) != std::string_view::npos) {
+        switches = static_cast<std::uint16_t>(switches | switch_bit(folded));
         continue;
       }
       if (folded != '?') {
@@ -46,7 +45,7 @@ std::uint16_t scan_switches(const char* letters) {
   return switches;
 }
 
-int split_arguments(unsigned allowed, char* first, char* second) {
+int split_arguments(NameCounts allowed, char* first, char* second) {
   int count = 0;
   bool count_wrong = false;
   std::size_t at = 0;
@@ -56,7 +55,9 @@ int split_arguments(unsigned allowed, char* first, char* second) {
     std::size_t end = at;
     while (end < command_tail.size() && !separates(command_tail[end])) ++end;
     ++count;
-    char* into = count == 1 && (allowed & 6) != 0 ? first : count == 2 && (allowed & 4) != 0 ? second : nullptr;
+    // A name has a place when the operation takes that many names or more.
+    NameCounts reaching = count == 1 ? ONE_NAME | TWO_NAMES : count == 2 ? TWO_NAMES : 0;
+    char* into = (allowed & reaching) == 0 ? nullptr : count == 1 ? first : second;
     if (into == nullptr) {
       count_wrong = true;
       break;
@@ -66,7 +67,7 @@ int split_arguments(unsigned allowed, char* first, char* second) {
     into[length] = '\0';
     at = end;
   }
-  if (count_wrong || (allowed & (1u << count)) == 0) {
+  if (count_wrong || (allowed & names_counted(count)) == 0) {
     print_message(MSG_ARG_COUNT);
     usage_exit();
   }

@@ -7,6 +7,15 @@
 namespace qx {
 namespace {
 
+// The message that tells a failed outcome: each code the link and the
+// protocol fail with is the number of its message.
+constexpr MessageId outcome_message(int outcome) { return static_cast<MessageId>(outcome); }
+static_assert(outcome_message(OUTCOME_BAD_NAME) == MSG_BAD_NAME);
+static_assert(outcome_message(OUTCOME_COMMS) == MSG_COMMS);
+static_assert(outcome_message(OUTCOME_NO_OPEN) == MSG_NO_OPEN);
+static_assert(outcome_message(OUTCOME_NO_CREATE) == MSG_NO_CREATE);
+static_assert(outcome_message(OUTCOME_DISK_FULL) == MSG_DISK_FULL);
+
 void write_name(std::string_view name, bool from_handheld) {
   if (from_handheld) {
     write_received_text(name);
@@ -35,7 +44,7 @@ class ConsoleReport : public TransferReport {
       print_message(MSG_SUCCESSFUL);
     } else if (outcome > OUTCOME_QUIET) {
       print_message(MSG_FAILED);
-      print_message(static_cast<MessageId>(outcome));
+      print_message(outcome_message(outcome));
     }
   }
 
@@ -46,7 +55,7 @@ class ConsoleReport : public TransferReport {
   }
   void overwrite_declined() override { new_line(); }
 
-  void operation_failed(int outcome) override { print_message(static_cast<MessageId>(outcome)); }
+  void operation_failed(int outcome) override { print_message(outcome_message(outcome)); }
 };
 
 }  // namespace

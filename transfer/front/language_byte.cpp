@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/dos_path.h"
+#include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
 #include "transfer/front/language_byte.h"
 

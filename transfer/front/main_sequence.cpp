@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstring>
 
+#include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
 #include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
@@ -32,25 +33,25 @@ int main_sequence() {
   // What the operations tell reaches the user as QX's lines on standard
   // output and its question at the keyboard.
   const ReportInForce console(console_report());
-  std::uint16_t switches = scan_switches("TRSEFDL");
+  std::uint16_t switches = scan_switches();
   change_language_by_switch(switches);
   apply_connection_wait();
   if (switches & SW_SERVER) {
     if (switches & (SW_TRANSMIT | SW_RECEIVE | SW_LIST)) illegal_combination();
-    split_arguments(1, nullptr);
+    split_arguments(NO_NAME, nullptr);
     server_command();
   } else if (switches & SW_LIST) {
     if (switches & (SW_TRANSMIT | SW_RECEIVE)) illegal_combination();
-    split_arguments(2, pc_name);
+    split_arguments(ONE_NAME, pc_name);
     list_command();
   } else if (switches & SW_TRANSMIT) {
     if (switches & SW_RECEIVE) illegal_combination();
     std::strcpy(remote_name, "*.*");
-    split_arguments(6, pc_name, remote_name);
+    split_arguments(ONE_NAME | TWO_NAMES, pc_name, remote_name);
     send_command();
   } else if (switches & SW_RECEIVE) {
     std::strcpy(pc_name, "*.*");
-    split_arguments(6, remote_name, pc_name);
+    split_arguments(ONE_NAME | TWO_NAMES, remote_name, pc_name);
     fetch_command();
   } else {
     run_menu();

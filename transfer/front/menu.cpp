@@ -21,7 +21,23 @@ namespace {
 constexpr unsigned char KEY_LETTER = 0x70;
 constexpr unsigned char OTHER_LETTER = 0x07;
 
+// The choices in the order of their keys in MENU_KEYS; LEAVE has none.
 enum Choice { TRANSMIT, RECEIVE, SERVER, LIST, QUIT, LEAVE };
+
+constexpr bool one_key_per_choice() {
+  for (std::string_view keys : MENU_KEYS) {
+    if (keys.size() != LEAVE) return false;
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+      if (keys.find(keys[at]) != at) return false;  // a choice no key reaches
+    }
+  }
+  return true;
+}
+static_assert(one_key_per_choice(), "each language has one key of its own for each choice");
+static_assert(MENU_KEYS[LANG_ENGLISH][TRANSMIT] == 'T' && MENU_KEYS[LANG_ENGLISH][RECEIVE] == 'R' &&
+                  MENU_KEYS[LANG_ENGLISH][SERVER] == 'S' && MENU_KEYS[LANG_ENGLISH][LIST] == 'L' &&
+                  MENU_KEYS[LANG_ENGLISH][QUIT] == 'Q',
+              "the choices in the order of the English keys");
 
 std::string_view text_of(MessageId id) {
   const char* text = message_text(id);
@@ -51,7 +67,7 @@ bool ask_name(MessageId prompt, char* buffer) {
 void run_choice(Choice choice) {
   switch (choice) {
     case LIST:
-      if (split_arguments(3, pc_name) == 0 && !ask_name(MSG_ASK_LIST, pc_name)) return;
+      if (split_arguments(NO_NAME | ONE_NAME, pc_name) == 0 && !ask_name(MSG_ASK_LIST, pc_name)) return;
       list_command();
       break;
     case SERVER:
@@ -59,7 +75,7 @@ void run_choice(Choice choice) {
       return;  // the command tail stays for a later choice
     case RECEIVE:
       std::strcpy(pc_name, "*.*");
-      if (split_arguments(7, remote_name, pc_name) == 0) {
+      if (split_arguments(NO_NAME | ONE_NAME | TWO_NAMES, remote_name, pc_name) == 0) {
         if (!ask_name(MSG_ASK_FETCH_SOURCE, remote_name)) return;
         ask_name(MSG_ASK_FETCH_DEST, pc_name);
       }
@@ -67,7 +83,7 @@ void run_choice(Choice choice) {
       break;
     case TRANSMIT:
       std::strcpy(remote_name, "*.*");
-      if (split_arguments(7, pc_name, remote_name) == 0) {
+      if (split_arguments(NO_NAME | ONE_NAME | TWO_NAMES, pc_name, remote_name) == 0) {
         if (!ask_name(MSG_ASK_SEND_SOURCE, pc_name)) return;
         ask_name(MSG_ASK_SEND_DEST, remote_name);
       }

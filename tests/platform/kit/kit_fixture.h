@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/pick.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"

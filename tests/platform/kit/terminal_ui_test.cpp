@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/kit/input.h"
+#include "platform/kit/input_in_force.h"
 #include "platform/kit/screen.h"
 #include "tests/support/pty_process.h"
 

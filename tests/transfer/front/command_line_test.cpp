@@ -34,14 +34,14 @@ TEST(ScanSwitches, CutsEverySwitchGroupOutOfTheTail) {
   for (const ScanCase& c : cases) {
     SCOPED_TRACE("tail \"" + c.tail + "\"");
     command_tail = c.tail;
-    EXPECT_EQ(scan_switches("TRSEFDL"), c.switches);
+    EXPECT_EQ(scan_switches(), c.switches);
     EXPECT_EQ(command_tail, c.rest);
   }
 }
 
 struct SplitCase {
   std::string tail;
-  unsigned allowed;
+  NameCounts allowed;
   int count;
   std::string first;
   std::string second;
@@ -50,15 +50,15 @@ struct SplitCase {
 TEST(SplitArguments, CopiesUpToTwoArgumentsCutTo78) {
   const std::string long_name(100, 'N');
   const std::vector<SplitCase> cases = {
-      {"", 1, 0, "", ""},
-      {"  \t ", 3, 0, "", ""},
-      {"a", 3, 1, "a", ""},
-      {" a ", 2, 1, "a", ""},
-      {"a b", 6, 2, "a", "b"},
-      {"\tfirst \t  second\t", 7, 2, "first", "second"},
-      {"a", 7, 1, "a", ""},
-      {long_name, 2, 1, long_name.substr(0, 78), ""},
-      {"x " + long_name, 6, 2, "x", long_name.substr(0, 78)},
+      {"", NO_NAME, 0, "", ""},
+      {"  \t ", NO_NAME | ONE_NAME, 0, "", ""},
+      {"a", NO_NAME | ONE_NAME, 1, "a", ""},
+      {" a ", ONE_NAME, 1, "a", ""},
+      {"a b", ONE_NAME | TWO_NAMES, 2, "a", "b"},
+      {"\tfirst \t  second\t", NO_NAME | ONE_NAME | TWO_NAMES, 2, "first", "second"},
+      {"a", NO_NAME | ONE_NAME | TWO_NAMES, 1, "a", ""},
+      {long_name, ONE_NAME, 1, long_name.substr(0, 78), ""},
+      {"x " + long_name, ONE_NAME | TWO_NAMES, 2, "x", long_name.substr(0, 78)},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE("tail \"" + c.tail + "\"");

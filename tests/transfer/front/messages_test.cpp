@@ -5,6 +5,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/cp437.h"
+#include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
 
 namespace {
