@@ -70,19 +70,17 @@ run_part() {
   local name=$1
   shift
   local started=$SECONDS
-  local failed_list=build/Testing/Temporary/LastTestsFailed.log
-  rm -f "$failed_list"
   setsid ctest --test-dir build -j "$jobs" --output-on-failure "$@" >"$logs/$name.log" 2>&1 &
   run_group=$!
   wait "$run_group"
   run_group=""
-  local failed=0
-  if [ -f "$failed_list" ]; then
-    while IFS=: read -r _ test; do
-      failures[$test]=$((${failures[$test]:-0} + 1))
-      failed=$((failed + 1))
-    done <"$failed_list"
-  fi
+  local failed=0 test
+  # ctest's closing list: a tab, the number, " - ", the name, the kind.
+  while IFS= read -r test; do
+    failures[$test]=$((${failures[$test]:-0} + 1))
+    failed=$((failed + 1))
+  done < <(sed -n '/^The following tests FAILED:/,$p' "$logs/$name.log" |
+           sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \([^()]*\)$/\1/p')
   local summary
   summary=$(grep -E 'tests passed|No tests were found' "$logs/$name.log" | tail -1)
   parts+=("$(printf '%-22s %5d s  %s' "$name" $((SECONDS - started)) "${summary:-no summary}")")
@@ -95,7 +93,7 @@ total=$SECONDS
 for ((round = 1; round <= rounds; round++)); do
   run_part "process round $round" -L process -LE 'cable|long'
 done
-run_part "cable tests" -L cable -LE long
+run_part "cable tests" -L cable
 
 echo "---- stress: ${#parts[@]} parts in $((SECONDS - total)) s"
 printf '%s\n' "${parts[@]}"

@@ -25,6 +25,10 @@ namespace {
   if (own < 0 || ::login_tty(own) != 0) ::_exit(126);
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
   ::setenv("TERM", "xterm", 1);
+  // The terminal's size is the pseudo-terminal's, whatever the test's own
+  // shell exported.
+  ::unsetenv("COLUMNS");
+  ::unsetenv("LINES");
   for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
   if (!options.stdout_file.empty()) {
     const int file = ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
