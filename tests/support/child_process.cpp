@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/patience.h"
 #include "tests/support/wait_for.h"
 
 namespace test_support {
@@ -168,7 +169,7 @@ void Process::signal(int number) {
 
 void Process::stop() {
   signal(SIGTERM);
-  if (!wait(seconds(20))) {
+  if (!wait(PATIENCE)) {  // a loaded machine may take long to end it
     signal(SIGKILL);
     wait(seconds(30));
   }
@@ -179,7 +180,7 @@ std::string english_qx(const std::string& bin, const std::string& folder) {
   std::filesystem::copy_file(bin + "/QX.COM", copy, std::filesystem::copy_options::overwrite_existing);
   Process switching({{copy, "/e"}, folder, {}});
   switching.close_input();  // /e alone opens the menu, which the end of input leaves
-  if (!switching.wait(seconds(60)) || switching.output().find("English installed") == std::string::npos) {
+  if (!switching.wait(PATIENCE) || switching.output().find("English installed") == std::string::npos) {
     throw std::runtime_error("QX.COM /e failed: " + switching.output() + switching.errors());
   }
   return copy;
