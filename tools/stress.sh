@@ -62,6 +62,7 @@ logs=build/stress
 rm -rf "$logs"
 mkdir -p "$logs"
 declare -A failures
+failed_total=0
 parts=()
 
 # One part: ctest with the given options in a process group of its own, so
@@ -72,15 +73,22 @@ run_part() {
   local started=$SECONDS
   setsid ctest --test-dir build -j "$jobs" --output-on-failure "$@" >"$logs/$name.log" 2>&1 &
   run_group=$!
-  wait "$run_group"
+  local status=0
+  wait "$run_group" || status=$?
   run_group=""
   local failed=0 test
   # ctest's closing list: a tab, the number, " - ", the name, the kind.
   while IFS= read -r test; do
     failures[$test]=$((${failures[$test]:-0} + 1))
     failed=$((failed + 1))
+    failed_total=$((failed_total + 1))
   done < <(sed -n '/^The following tests FAILED:/,$p' "$logs/$name.log" |
            sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \([^()]*\)$/\1/p')
+  if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then  # ctest itself failed
+    failures["$name: ctest ended with status $status"]=1
+    failed=1
+    failed_total=$((failed_total + 1))
+  fi
   local summary
   summary=$(grep -E 'tests passed|No tests were found' "$logs/$name.log" | tail -1)
   parts+=("$(printf '%-22s %5d s  %s' "$name" $((SECONDS - started)) "${summary:-no summary}")")
@@ -97,7 +105,7 @@ run_part "cable tests" -L cable
 
 echo "---- stress: ${#parts[@]} parts in $((SECONDS - total)) s"
 printf '%s\n' "${parts[@]}"
-if [ "${#failures[@]}" -eq 0 ]; then
+if [ "$failed_total" -eq 0 ]; then
   echo "no test failed"
   exit 0
 fi
