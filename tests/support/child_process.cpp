@@ -25,11 +25,10 @@ void make_pipe(int ends[2]) {
 }
 
 [[noreturn]] void exec_child(const ProcessOptions& options, int input, int out, int err) {
-  if (options.own_session) {
-    setsid();
-  } else {
-    setpgid(0, 0);
-  }
+  // A session of its own, without the controlling terminal that the test
+  // may have or not (ctest in a terminal, or CI): no menu line shown there,
+  // the same outcome either way. It leads its own process group too.
+  setsid();
   dup2(input, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -58,7 +57,6 @@ Process::Process(const ProcessOptions& options) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) exec_child(options, input[0], out[1], err[1]);
-  if (!options.own_session) setpgid(pid_, pid_);
   close(input[0]);
   close(out[1]);
   close(err[1]);
@@ -71,7 +69,7 @@ Process::Process(const ProcessOptions& options) {
 
 Process::~Process() {
   if (!ended_) {
-    kill(-pid_, SIGKILL);
+    signal(SIGKILL);
     wait(seconds(30));
   }
   close_input();
@@ -164,7 +162,8 @@ bool Process::wait(seconds timeout) {
 }
 
 void Process::signal(int number) {
-  if (!ended_) kill(-pid_, number);
+  // The group, or the child alone while it has not made its session yet.
+  if (!ended_ && kill(-pid_, number) != 0) kill(pid_, number);
 }
 
 void Process::stop() {
