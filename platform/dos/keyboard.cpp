@@ -123,10 +123,11 @@ bool StdinKeyboard::next_key(Key& key) {
 }
 
 Key StdinKeyboard::read_key() {
+  const TerminalMode before = terminal_mode();
   set_terminal_mode(TerminalMode::key_wait);
   Key key;
   if (!next_key(key)) key = {KEY_ESC, false};
-  set_terminal_mode(TerminalMode::keys);
+  set_terminal_mode(before);
   return key;
 }
 

@@ -102,6 +102,8 @@ void terminal_restore() {
 
 bool terminal_active() { return settings_kept != 0; }
 
+TerminalMode terminal_mode() { return static_cast<TerminalMode>(static_cast<int>(current_mode)); }
+
 void set_terminal_mode(TerminalMode mode) {
   current_mode = static_cast<int>(mode);
   if (settings_kept) apply(mode);

@@ -11,6 +11,9 @@ enum class TerminalMode {
 
 // Whether standard input is a terminal whose settings terminal_start keeps.
 bool terminal_active();
+TerminalMode terminal_mode();
+// A key read puts back the mode it found: a wait of several key reads (the
+// menu's) is one key wait throughout.
 void set_terminal_mode(TerminalMode mode);
 
 // Called when the terminal is restored, also from a signal handler: the

@@ -75,8 +75,8 @@ void video_teletype(unsigned char cp437) {
 
 void video_hide_cursor() {
   if (!have_terminal()) return;
+  cursor_hidden = 1;  // before the write: a signal that ends the program after it shows the cursor again
   write_tty(SAVE_AND_HIDE);
-  cursor_hidden = 1;
 }
 
 void video_restore_cursor() {

@@ -6,6 +6,7 @@
 // close() returned: its arrival is waited for.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,11 @@ class MountCable : public testing::Test {
     scratch_.dir("cache");
     scratch_.dir("pc");
   }
-  void SetUp() override { ASSERT_TRUE(std::filesystem::exists("/dev/fuse")) << "/dev/fuse is missing: no FUSE mount"; }
+  // A user who may not open /dev/fuse (mode 0600 in some containers) can
+  // mount nothing: said at once, not after every mount's patience.
+  void SetUp() override {
+    ASSERT_EQ(::access("/dev/fuse", R_OK | W_OK), 0) << "/dev/fuse is missing or not for this user: no FUSE mount";
+  }
   void TearDown() override {
     if (mounted_at(mnt_)) run({"/usr/bin/fusermount3", "-u", mnt_});
     if (mount_) mount_->wait(RUN_LIMIT);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/patience.h"
 #include "tests/support/wait_for.h"
 
 namespace test_support {
@@ -24,11 +25,10 @@ void make_pipe(int ends[2]) {
 }
 
 [[noreturn]] void exec_child(const ProcessOptions& options, int input, int out, int err) {
-  if (options.own_session) {
-    setsid();
-  } else {
-    setpgid(0, 0);
-  }
+  // A session of its own, without the controlling terminal that the test
+  // may have or not (ctest in a terminal, or CI): no menu line shown there,
+  // the same outcome either way. It leads its own process group too.
+  setsid();
   dup2(input, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -57,7 +57,6 @@ Process::Process(const ProcessOptions& options) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) exec_child(options, input[0], out[1], err[1]);
-  if (!options.own_session) setpgid(pid_, pid_);
   close(input[0]);
   close(out[1]);
   close(err[1]);
@@ -70,7 +69,7 @@ Process::Process(const ProcessOptions& options) {
 
 Process::~Process() {
   if (!ended_) {
-    kill(-pid_, SIGKILL);
+    signal(SIGKILL);
     wait(seconds(30));
   }
   close_input();
@@ -163,12 +162,13 @@ bool Process::wait(seconds timeout) {
 }
 
 void Process::signal(int number) {
-  if (!ended_) kill(-pid_, number);
+  // The group, or the child alone while it has not made its session yet.
+  if (!ended_ && kill(-pid_, number) != 0) kill(pid_, number);
 }
 
 void Process::stop() {
   signal(SIGTERM);
-  if (!wait(seconds(20))) {
+  if (!wait(PATIENCE)) {  // a loaded machine may take long to end it
     signal(SIGKILL);
     wait(seconds(30));
   }
@@ -179,7 +179,7 @@ std::string english_qx(const std::string& bin, const std::string& folder) {
   std::filesystem::copy_file(bin + "/QX.COM", copy, std::filesystem::copy_options::overwrite_existing);
   Process switching({{copy, "/e"}, folder, {}});
   switching.close_input();  // /e alone opens the menu, which the end of input leaves
-  if (!switching.wait(seconds(60)) || switching.output().find("English installed") == std::string::npos) {
+  if (!switching.wait(PATIENCE) || switching.output().find("English installed") == std::string::npos) {
     throw std::runtime_error("QX.COM /e failed: " + switching.output() + switching.errors());
   }
   return copy;

@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-// Runs a program as a child with its standard streams on pipes, for the tests
-// and benchmarks that drive QX and the simulated Corvantix. Every wait is
-// bounded; a child still running when its Process ends is killed.
+// Runs a program as a child with its standard streams on pipes and no
+// controlling terminal, for the tests and benchmarks that drive QX and the
+// simulated Corvantix. Every wait is bounded; a child still running when its
+// Process ends is killed.
 namespace test_support {
 
 using std::chrono::seconds;
@@ -22,7 +23,6 @@ struct ProcessOptions {
   std::string directory;                                     // empty: the current one
   std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
   long file_size_limit = -1;  // bytes a file may grow to (RLIMIT_FSIZE), -1: none
-  bool own_session = false;   // a session of its own: no controlling terminal
 };
 
 class Process {

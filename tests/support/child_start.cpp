@@ -47,7 +47,7 @@ Child::Child(const ChildSetup& setup) {
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
   } else {
     pid_ = fork();
-    if (pid_ == 0) setpgid(0, 0);
+    if (pid_ == 0) setsid();  // no controlling terminal, whether the test has one or not
   }
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) exec_child(setup, argv);

@@ -25,6 +25,10 @@ namespace {
   if (own < 0 || ::login_tty(own) != 0) ::_exit(126);
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
   ::setenv("TERM", "xterm", 1);
+  // The terminal's size is the pseudo-terminal's, whatever the test's own
+  // shell exported.
+  ::unsetenv("COLUMNS");
+  ::unsetenv("LINES");
   for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
   if (!options.stdout_file.empty()) {
     const int file = ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -39,12 +43,12 @@ namespace {
   ::_exit(127);
 }
 
-// Appends what fd holds now; false at its end or on an error.
-bool read_into(int fd, std::string& into, std::mutex& mutex) {
+// Appends what fd holds now to into, which the caller has locked; false at
+// its end or on an error.
+bool read_into(int fd, std::string& into) {
   char chunk[4096];
   const ssize_t got = ::read(fd, chunk, sizeof chunk);
   if (got <= 0) return got < 0 && errno == EINTR;
-  std::lock_guard lock(mutex);
   into.append(chunk, static_cast<std::size_t>(got));
   return true;
 }
@@ -107,8 +111,6 @@ void PtyProcess::read_streams() {
       return;
     }
     if (fds[WAKE].revents != 0) return;
-    if (fds[MASTER].revents != 0 && !read_into(master_, output_, mutex_)) fds[MASTER].fd = -1;
-    if (fds[REPORT].revents != 0 && !read_into(report_, report_text_, mutex_)) fds[REPORT].fd = -1;
     if (fds[CHILD].revents != 0) {
       fds[CHILD].fd = -1;
       mark_due = true;
@@ -119,7 +121,11 @@ void PtyProcess::read_streams() {
       mark_written += static_cast<std::size_t>(put);
     }
     {
+      // What was read and the end mark taken out of it under one lock: a
+      // waiter never sees the mark, nor a part of it.
       std::lock_guard lock(mutex_);
+      if (fds[MASTER].revents != 0 && !read_into(master_, output_)) fds[MASTER].fd = -1;
+      if (fds[REPORT].revents != 0 && !read_into(report_, report_text_)) fds[REPORT].fd = -1;
       const std::size_t at = mark_written == mark.size() ? output_.find(mark) : std::string::npos;
       if (at != std::string::npos) {
         output_.erase(at, mark.size());
@@ -188,8 +194,10 @@ std::string PtyProcess::written_by_now() {
   changed_.wait_for(lock, PATIENCE, [&] { return output_.find(mark) != std::string::npos; });
   const std::size_t at = output_.find(mark);
   if (at == std::string::npos) throw std::runtime_error("the terminal never showed its mark");
+  // Only what came before the mark: after it may already be the start of
+  // the reader's own end mark.
   output_.erase(at, mark.size());
-  return output_;
+  return output_.substr(0, at);
 }
 
 bool PtyProcess::wait_for(std::string_view text, std::size_t count, std::size_t from) {

@@ -41,8 +41,9 @@ void remove_sandbox() {
 }  // namespace
 
 Sandbox::Sandbox() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/qx-run-XXXXXX";
+  // In /tmp whatever TMPDIR says: the tests name the folder by its DOS path,
+  // which a TMPDIR with blanks or long names would not have.
+  std::string pattern = "/tmp/qx-run-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) broken("no folder to work in");
   path_ = pattern;
   std::filesystem::create_directory(path_ + "/SUB");

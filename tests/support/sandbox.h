@@ -3,7 +3,7 @@
 
 namespace test_support {
 
-// The folder that in-process runs of QX work in (under TMPDIR), the current directory while
+// The folder that in-process runs of QX work in (under /tmp), the current directory while
 // they run: it holds files A.TXT, EMPTY and a folder SUB with B.TXT. After
 // each run restore() puts them back and removes anything else.
 class Sandbox {

@@ -34,7 +34,9 @@ TmuxScreen::~TmuxScreen() {
 }
 
 std::string TmuxScreen::tmux(const std::string& arguments) const {
-  return "tmux -u -L " + quoted(socket_) + " -f " + quoted(folder_ + "/tmux.conf") + " " + arguments;
+  // The server, and so the window, without the test's own terminal size.
+  return "env -u COLUMNS -u LINES tmux -u -L " + quoted(socket_) + " -f " + quoted(folder_ + "/tmux.conf") + " " +
+         arguments;
 }
 
 void TmuxScreen::start(const std::string& command, const std::string& directory) {

@@ -7,6 +7,7 @@
 
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
+#include "platform/dos/terminal_modes.h"
 #include "platform/dos/video.h"
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
@@ -120,8 +121,12 @@ void run_menu() {
   print_message(MSG_MENU_HELP);
   for (;;) {
     put_highlighted(message_text(MSG_MENU_LINE));
+    // Ctrl-C is a key from before the menu shows that it waits until the
+    // choice is made, ignored keys between: never a signal in between.
+    dos::set_terminal_mode(dos::TerminalMode::key_wait);
     hide_cursor();
     Choice choice = await_choice();
+    dos::set_terminal_mode(dos::TerminalMode::keys);
     restore_cursor();
     new_line();
     if (choice == LEAVE || choice == QUIT) return;

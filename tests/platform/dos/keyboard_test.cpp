@@ -15,6 +15,7 @@
 #include "platform/dos/key_sequences.h"
 #include "platform/dos/terminal.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ class KeyboardChild : public test_support::PtyProcess {
           return options;
         }()) {
     EXPECT_EQ(next(), "ready");
+  }
+
+  // Types keys once the child's key read waits: only then is Ctrl-C a key
+  // (the terminal's signals off), before it the end of the program.
+  void type_at_key_read(std::string_view keys) {
+    ASSERT_TRUE(test_support::wait_for([this] { return (settings().c_lflag & ISIG) == 0; }, test_support::PATIENCE));
+    type(keys);
   }
 
   // The child's next report; empty when none came in time.
@@ -146,7 +154,7 @@ TEST(TerminalKeyboard, KeysAndEscapeSequences) {
   KeyboardChild child(std::string(cases.size(), 'k'));
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(hex(c.typed));
-    child.type(c.typed);
+    child.type_at_key_read(c.typed);
     EXPECT_EQ(child.next(), c.reported);
   }
   EXPECT_EQ(child.wait_exit(), 0);

@@ -36,7 +36,6 @@ std::string program_copy(const std::string& dir, const std::string& language_swi
 Finished run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
              std::string_view input, const std::vector<std::string>& environment) {
   test_support::ProcessOptions options{argv_of(program, args), dir, settings_of(environment)};
-  options.own_session = true;  // no controlling terminal: the menu line is not shown
   test_support::Process process(options);
   process.write_input(input);
   process.close_input();

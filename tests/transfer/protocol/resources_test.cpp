@@ -201,11 +201,19 @@ TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverAThousandRequests) {
   EXPECT_EQ(requests.usage.back().descriptors, requests.usage.front().descriptors) << seen.str();
   // Under AddressSanitizer the allocator is its own, and LeakSanitizer
   // judges what is never given back: memory is judged here in the other
-  // builds. A few bytes come and go with the buffers of the streams; the
-  // smallest leak, one allocation of 32 bytes a request, grows by 28,800
-  // over the last 900.
+  // builds, by how it grows, not by how much: a buffer that reaches its size
+  // (the stream buffers, the allocator's own tables) steps up once, a leak
+  // steps up with every hundred. The smallest leak, one allocation of 16
+  // bytes a request, grows by at least 1,600 bytes a hundred.
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(requests.usage.back().heap, requests.usage.front().heap + 4096) << seen.str();
+  constexpr long STEP = 512;        // growth over one hundred that counts as a step up
+  constexpr int ONE_TIME_STEPS = 2;  // the most steps up that buffers reaching their size may take
+  static_assert(STEP < 16 * 100 && ONE_TIME_STEPS < 10 / 2, "a leak of 16 bytes a request steps up every hundred");
+  int steps_up = 0;
+  for (std::size_t i = 1; i < requests.usage.size(); ++i) {
+    steps_up += requests.usage[i].heap - requests.usage[i - 1].heap > STEP ? 1 : 0;
+  }
+  EXPECT_LE(steps_up, ONE_TIME_STEPS) << seen.str();
 #endif
 }
 

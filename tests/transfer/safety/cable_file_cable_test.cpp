@@ -87,10 +87,12 @@ TEST_P(ASecondProgramAtOneEnd, EndsAtOnceNamingTheCableAndTheHolder) {
 INSTANTIATE_TEST_SUITE_P(Ends, ASecondProgramAtOneEnd, ::testing::ValuesIn(SECOND_PROGRAMS),
                          [](const ::testing::TestParamInfo<SecondProgram>& row) { return row.param.name; });
 
+// The cable is cut once the first of sixteen blocks has arrived: the rest
+// keeps the transfer going while the test cuts it.
 TEST(CableFile, CutShortDuringATransferEndsBothEndsWithOneLineEach) {
   TransferSession session;
-  write_file(session.handheld("BIG.BIN"), filler(300000, 7));
-  const auto simulator = session.start_simulator();
+  write_file(session.handheld("BIG.BIN"), filler(16 * 1024, 7));
+  const auto simulator = session.start_simulator({"--block-size", "1024"});
   const auto qx = session.start_qx({"/r", "BIG.BIN"});
   ASSERT_TRUE(eventually([&] {
     std::error_code none;

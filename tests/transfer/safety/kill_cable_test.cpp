@@ -21,10 +21,10 @@ namespace qxtest {
 namespace {
 
 const std::string OLD = "the user's own file, which must survive\n";
-// Fifteen data blocks: enough for the kills to come between blocks, few
+// Twelve data blocks: enough for the kills to come between blocks, few
 // enough to move in seconds over a busy machine's cable.
-constexpr std::size_t NEW_SIZE = 60000;
-const std::string BLOCK_SIZE = "4096";
+constexpr std::size_t NEW_SIZE = 12000;
+const std::string BLOCK_SIZE = "1024";
 const std::string PART_PREFIX = ".qx-receiving.X.TXT.";
 
 struct KillPoint {
