@@ -37,10 +37,13 @@ std::uint8_t HandheldLine::await_pc_clock(int level) {
   }
 }
 
+// A tick at a time, so that a stop signal ends even a long stall at once.
 void HandheldLine::delay(std::uint32_t n) {
-  if (n == 0) return;
-  throw_if_stopped();
-  clock_.sleep_until(clock_.ticks() + n);
+  const std::uint32_t start = clock_.ticks();
+  for (std::uint32_t done = 0; done < n; done = clock_.ticks() - start) {
+    throw_if_stopped();
+    clock_.sleep_until(clock_.ticks() + 1);
+  }
 }
 
 void HandheldLine::stall(std::uint32_t ticks) {
