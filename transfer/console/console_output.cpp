@@ -8,9 +8,9 @@
 #include "platform/dos/console.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
-#include "transfer/console/program_end.h"
+#include "transfer/run/program_end.h"
 #include "transfer/console/progress.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 
 namespace qx {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "transfer/console/console_output.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"

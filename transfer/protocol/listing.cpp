@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "transfer/console/console_output.h"
-#include "transfer/console/names.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/names/names.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/transfer_report.h"

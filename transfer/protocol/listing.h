@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 #include "transfer/protocol/messages.h"
 
 // The handheld's names that match a pattern: the list exchange, which the

@@ -20,7 +20,7 @@
 #include "tests/support/handheld_messages.h"
 #include "tests/support/scratch_dir.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
 #include "transfer/protocol/commands.h"

@@ -1,4 +1,4 @@
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 
 namespace qx {
 
