@@ -9,9 +9,6 @@
 
 namespace qx {
 
-NameSpec pc_side;
-NameSpec remote_side;
-
 namespace {
 
 // Appends text when the buffer has room for it; false when it has not.

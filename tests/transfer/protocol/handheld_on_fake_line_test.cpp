@@ -23,6 +23,7 @@
 #include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/messages.h"
 
