@@ -43,6 +43,7 @@
 #include "tests/support/scratch_dir.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
+#include "transfer/link/link_state.h"
 
 namespace {
 

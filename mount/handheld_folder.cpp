@@ -11,7 +11,7 @@
 
 #include "mount/handheld_names.h"
 #include "platform/dos/cp437.h"
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 
 namespace qx_mount {
 namespace {

@@ -17,11 +17,12 @@
 #include "platform/dos/dos_path.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/names.h"
-#include "transfer/console/shared_state.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
+#include "transfer/names/names.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/messages.h"
+#include "transfer/run/run_state.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "platform/dos/fold_upper.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "transfer/console/names.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/names/names.h"
+#include "transfer/run/run_state.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/messages.h"

@@ -1,8 +1,8 @@
 #include "tests/support/fake_link_run.h"
 
 #include "platform/dos/console.h"
-#include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
+#include "transfer/link/link_state.h"
 
 namespace test_support {
 
@@ -13,8 +13,7 @@ LinkRun::LinkRun(std::vector<Bytes> blocks, char answer)
   dos::set_keyboard(&keyboard_);
   dos::console_capture(&output);
   qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
-  qx::user_aborted = false;
-  qx::transfer_handle = qx::NO_HANDLE;
+  qx::start_command();
 }
 
 LinkRun::~LinkRun() {

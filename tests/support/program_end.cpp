@@ -1,6 +1,6 @@
 #include "tests/support/program_end.h"
 
-#include "transfer/console/program_end.h"
+#include "transfer/run/program_end.h"
 
 namespace test_support {
 

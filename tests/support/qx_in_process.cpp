@@ -1,39 +1,22 @@
 #include "tests/support/qx_in_process.h"
 
-#include <cstring>
-
 #include "platform/dos/clock.h"
 #include "platform/dos/console.h"
-#include "platform/dos/cp437.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/program_end.h"
-#include "transfer/console/console_output.h"
-#include "transfer/console/messages.h"
-#include "transfer/console/program_end.h"
-#include "transfer/console/shared_state.h"
 #include "transfer/front/main_sequence.h"
-#include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
+#include "transfer/link/link_state.h"
+#include "transfer/run/program_end.h"
+#include "transfer/run/run_state.h"
 
 namespace test_support {
 namespace {
 
-// QX's state as a fresh start has it.
+// QX's state as a fresh start has it, in English.
 void start_afresh(const std::vector<std::string>& arguments) {
-  qx::language = qx::LANG_ENGLISH;
-  qx::exit_code = 0;
-  qx::command_tail.clear();
-  for (const std::string& argument : arguments) {
-    if (!qx::command_tail.empty()) qx::command_tail += ' ';
-    qx::command_tail += dos::utf8_to_cp437(argument);
-  }
-  std::memset(qx::pc_name, 0, sizeof qx::pc_name);
-  std::memset(qx::remote_name, 0, sizeof qx::remote_name);
-  qx::files_total = 0;
-  qx::block_buffer = qx::transfer_buffer;
-  qx::block_limit = qx::BLOCK_LIMIT_MAX;
-  qx::transfer_handle = qx::NO_HANDLE;
-  qx::user_aborted = false;
+  qx::start_run(qx::LANG_ENGLISH, arguments);
+  qx::start_command();
   qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
 }
 

@@ -8,13 +8,11 @@
 #include "platform/dos/console.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
-#include "transfer/console/program_end.h"
 #include "transfer/console/progress.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/program_end.h"
+#include "transfer/run/run_state.h"
 
 namespace qx {
-
-std::uint16_t files_total = 0;
 
 // Every text of QX passes here: a progress count on the line goes first.
 void write_text(std::string_view cp437) {

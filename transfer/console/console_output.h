@@ -7,9 +7,6 @@
 // The display pieces and small dialogues that every operation uses.
 namespace qx {
 
-// The batch counter of a transfer: the number of files the batch found.
-extern std::uint16_t files_total;
-
 void write_text(std::string_view cp437);  // a name, a character
 // Writes the message's text in the language in force; no text writes nothing.
 void print_message(MessageId id);

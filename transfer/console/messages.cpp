@@ -7,9 +7,6 @@
 #include <span>
 
 namespace qx {
-
-std::uint8_t language = LANG_GERMAN;
-
 namespace {
 
 const char* const MAIN_ENGLISH[] = {

@@ -3,17 +3,13 @@
 #include <iterator>
 #include <string_view>
 
+#include "transfer/run/run_state.h"
+
 // The three-language message catalogue. Texts are code page 437 and bring
 // their own line ends (CR LF) where they have them.
 namespace qx {
 
 using MessageId = std::uint16_t;
-
-constexpr std::uint8_t LANG_ENGLISH = 0;
-constexpr std::uint8_t LANG_FRENCH = 1;
-constexpr std::uint8_t LANG_GERMAN = 2;
-
-extern std::uint8_t language;  // set at start from the program file's byte
 
 // The menu's keys (the catalogue's MSG_MENU_KEYS) by language, one a choice
 // in the menu's order: transmit, receive, server, list, quit.

@@ -8,9 +8,9 @@
 #include "platform/dos/fold_upper.h"
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/names.h"
-#include "transfer/console/program_end.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/names/names.h"
+#include "transfer/run/program_end.h"
+#include "transfer/run/run_state.h"
 
 namespace qx {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos/clock.h"
-#include "transfer/console/program_end.h"
+#include "transfer/run/program_end.h"
 #include "transfer/link/exchange.h"
 
 namespace qx {

@@ -118,7 +118,7 @@ std::string language_marker() {
   return marker;
 }
 
-void load_language() { language = language_record[MARKER_LENGTH]; }
+std::uint8_t program_file_language() { return language_record[MARKER_LENGTH]; }
 
 void change_language(std::uint8_t new_language) {
   language = new_language;

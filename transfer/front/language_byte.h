@@ -7,8 +7,8 @@ namespace qx {
 
 // The marker's bytes, read from the program's own copy of them.
 std::string language_marker();
-// Reads the language from the program's own default-language byte.
-void load_language();
+// The language of the program's own default-language byte.
+std::uint8_t program_file_language();
 // Sets the language and rewrites the byte in "QX.COM" of the current
 // directory, in place, or by a new file renamed over it where that file is
 // busy (the running program); writes MSG_LANG_NOT_HERE, MSG_LANG_PROTECTED or

@@ -4,7 +4,7 @@
 
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/front/command_line.h"
 #include "transfer/front/connection_wait.h"
 #include "transfer/front/console_report.h"

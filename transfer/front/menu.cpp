@@ -11,8 +11,8 @@
 #include "platform/dos/video.h"
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/names.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/names/names.h"
+#include "transfer/run/run_state.h"
 #include "transfer/front/command_line.h"
 #include "transfer/protocol/commands.h"
 

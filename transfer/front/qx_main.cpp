@@ -1,17 +1,16 @@
-// QX: the command tail is the arguments, as code page 437, joined by blanks.
+// QX: a run of the arguments as typed, in the language of the program file.
 #include <string>
+#include <vector>
 
 #include "platform/dos/console.h"
-#include "platform/dos/cp437.h"
 #include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
 #include "platform/dos/terminal.h"
-#include "transfer/console/messages.h"
-#include "transfer/console/program_end.h"
-#include "transfer/console/shared_state.h"
 #include "transfer/front/command_line.h"
 #include "transfer/front/language_byte.h"
 #include "transfer/front/main_sequence.h"
+#include "transfer/run/program_end.h"
+#include "transfer/run/run_state.h"
 
 int main(int argc, char** argv) {
   dos::open_closed_standard_descriptors();
@@ -22,11 +21,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   dos::terminal_start();
-  qx::load_language();
+  qx::start_run(qx::program_file_language(), std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (asked == dos::StandardOption::help) qx::print_help();
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) qx::command_tail += ' ';
-    qx::command_tail += dos::utf8_to_cp437(argv[i]);
-  }
   qx::end_program(qx::main_sequence());
 }

@@ -1,15 +1,10 @@
-// The shared link state and the frame around every link operation.
+// The frame around every link operation.
 #include "platform/dos/dos_files.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 
 namespace qx {
-
-std::uint8_t transfer_buffer[BLOCK_LIMIT_MAX];
-std::uint8_t* block_buffer = transfer_buffer;
-std::uint16_t block_limit = BLOCK_LIMIT_MAX;
-int transfer_handle = NO_HANDLE;
-bool user_aborted = false;
 
 bool connection_open() {
   transfer_handle = NO_HANDLE;

@@ -7,6 +7,7 @@
 #include "platform/dos/keyboard.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 
 namespace qx {
 namespace {

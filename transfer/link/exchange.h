@@ -17,14 +17,7 @@ constexpr int OUTCOME_DISK_FULL = 10;
 constexpr int DIR_SEND = 2;
 constexpr int DIR_RECEIVE = 3;
 
-constexpr std::uint16_t BLOCK_LIMIT_MAX = 28672;
 constexpr int NO_HANDLE = -1;
-
-extern std::uint8_t transfer_buffer[BLOCK_LIMIT_MAX];
-extern std::uint8_t* block_buffer;
-extern std::uint16_t block_limit;
-extern int transfer_handle;
-extern bool user_aborted;
 
 // Returns once the block has passed (for a receive: the number of data bytes
 // that arrived); every other end is the failure escape.

@@ -6,6 +6,7 @@
 #include "platform/dos/dos_find.h"
 #include "transfer/console/progress.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/received_file.h"
 #include "transfer/protocol/transfer_report.h"
 

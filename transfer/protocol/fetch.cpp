@@ -4,8 +4,9 @@
 #include <string>
 
 #include "transfer/console/console_output.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/file_entry.h"
@@ -108,9 +109,7 @@ int fetch_matching(NameSpec& remote, NameSpec& pc) {
 }
 
 FetchResult fetch_file(const char* remote_path, const char* pc_path) {
-  user_aborted = false;
-  block_limit = BLOCK_LIMIT_MAX;
-  block_buffer = transfer_buffer;
+  start_command();
   FetchResult result;
   const FetchTarget file{remote_path, remote_path, pc_path, std::strlen(remote_path) <= MAX_NAME_CHARS,
                          &result.facts};
@@ -119,8 +118,8 @@ FetchResult fetch_file(const char* remote_path, const char* pc_path) {
 }
 
 void fetch_command() {
+  start_command();
   files_total = 0;
-  user_aborted = false;
   prepare_name(remote_name, REMOTE_NAME_SIZE, remote_side, false);
   prepare_name(pc_name, PC_NAME_SIZE, pc_side, true);
   print_batch_summary(static_cast<std::int16_t>(fetch_matching(remote_side, pc_side)));

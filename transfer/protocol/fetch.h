@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 #include "transfer/protocol/messages.h"
 
 // Fetching files from the handheld: the handheld expands the pattern into a

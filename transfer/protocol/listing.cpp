@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "transfer/console/console_output.h"
-#include "transfer/console/names.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/names/names.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/transfer_report.h"
 
@@ -15,7 +16,6 @@ namespace {
 // The list exchange; the outcome, 0 when the list arrived.
 int exchange_list(const NameSpec& pattern, std::uint8_t* buffer, NameList& list) {
   TransferReport& report = transfer_report();
-  block_limit = BLOCK_LIMIT_MAX;
   start_name_list(buffer);
   connection_open();
   report.waiting();
@@ -42,7 +42,7 @@ NameList list_remote(const NameSpec& pattern, std::uint8_t* buffer) {
 ListResult list_files(std::string_view pattern) {
   std::string name(pattern);
   const NameSpec remote_pattern{name.data(), name.size() + 1, 0, name.size() <= MAX_NAME_CHARS};
-  user_aborted = false;
+  start_command();
   NameList list;
   ListResult result;
   result.outcome = exchange_list(remote_pattern, transfer_buffer, list);
@@ -58,6 +58,7 @@ ListResult list_files(std::string_view pattern) {
 }
 
 void list_command() {
+  start_command();
   prepare_name(pc_name, PC_NAME_SIZE, pc_side, false);
   const NameList list = list_remote(pc_side, transfer_buffer);
   if (list.count < LIST_ERROR_REPORT) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 #include "transfer/protocol/messages.h"
 
 // The handheld's names that match a pattern: the list exchange, which the
@@ -12,7 +12,8 @@
 namespace qx {
 
 // Asks the handheld for the names matching the prepared pattern and leaves
-// the NameList at the start of buffer (BLOCK_LIMIT_MAX bytes). A pattern that
+// the NameList at the start of buffer (BLOCK_LIMIT_MAX bytes), in blocks of
+// the size the command started with (start_command). A pattern that
 // passes 78 characters, or had no room for its completion, is refused as a
 // bad name before anything is sent. Opens its own connection
 // and arms its own fail point; a failed exchange is reported as an

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 
 namespace qx {
 

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "transfer/console/console_output.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/file_entry.h"
@@ -70,21 +71,17 @@ int send_entry(const PcFilePair& file) {
 }
 
 int store_file(const char* pc_path, const char* remote_path) {
-  user_aborted = false;
-  block_limit = BLOCK_LIMIT_MAX;
-  block_buffer = transfer_buffer;
+  start_command();
   const dos::FindData unused{};  // send_one looks the file up itself
   const PcFilePair file{pc_path, remote_path, std::strlen(remote_path) <= MAX_NAME_CHARS, unused};
   return send_entry(file);
 }
 
 void send_command() {
+  start_command();
   files_total = 0;
-  user_aborted = false;
   prepare_name(pc_name, PC_NAME_SIZE, pc_side, true);
   prepare_name(remote_name, REMOTE_NAME_SIZE, remote_side, false);
-  block_limit = BLOCK_LIMIT_MAX;
-  block_buffer = transfer_buffer;
   const int result = for_each_pc_file_to(pc_side, remote_side, [](const PcFilePair& file) {
     ++files_total;
     if (user_aborted) return 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 
 // Sending PC files to the handheld, one store exchange per file.
 namespace qx {

@@ -12,7 +12,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/view_root.h"
 #include "platform/port/port.h"
-#include "transfer/console/program_end.h"
+#include "transfer/run/program_end.h"
 
 namespace qx {
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/dos/dos_find.h"
 #include "transfer/console/console_output.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/data_phase.h"
 #include "transfer/protocol/file_entry.h"
@@ -166,9 +167,7 @@ class UnboundedWait {
 void server_command() {
   const ServeRoot fence;
   const UnboundedWait unbounded;
-  user_aborted = false;
-  block_limit = BLOCK_LIMIT_MAX;
-  block_buffer = transfer_buffer;
+  start_command();
   server_entry();
   new_line();
 }

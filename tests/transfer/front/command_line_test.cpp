@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/front/command_line.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/dos/keyboard.h"
 #include "transfer/console/console_output.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 
 namespace {
 

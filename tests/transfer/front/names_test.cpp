@@ -10,7 +10,7 @@
 
 #include "front_support.h"
 #include "platform/dos/dos_codes.h"
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "tests/transfer/front/progress_counts.h"
 #include "transfer/console/progress.h"
 #include "transfer/link/exchange.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/messages.h"
 
 namespace {

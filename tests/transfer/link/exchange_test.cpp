@@ -12,6 +12,7 @@
 #include "tests/support/scripted_peer.h"
 #include "transfer/console/messages.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class ExchangeTest : public test_support::LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    qx::user_aborted = false;
+    qx::start_command();
   }
 
   // The PC's attempts at receiving: each opens with the sync byte 0x5A.
@@ -232,7 +233,7 @@ TEST(FailureEscapeTest, OrdinaryErrorHandlersDoNotCatchTheEscape) {
 }
 
 TEST(BlockLimitTest, OnlyEverGoesDown) {
-  qx::block_limit = qx::BLOCK_LIMIT_MAX;
+  qx::start_command();
   struct Step {
     std::uint16_t offered;
     std::uint16_t after;
@@ -242,7 +243,7 @@ TEST(BlockLimitTest, OnlyEverGoesDown) {
     qx::clamp_block_limit(step.offered);
     EXPECT_EQ(qx::block_limit, step.after) << "after " << step.offered;
   }
-  qx::block_limit = qx::BLOCK_LIMIT_MAX;
+  qx::start_command();
 }
 
 class ConnectionTest : public ExchangeTest {

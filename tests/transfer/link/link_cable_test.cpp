@@ -20,6 +20,7 @@
 #include "tests/support/scratch_dir.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 
 namespace {
 

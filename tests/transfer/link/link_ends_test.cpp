@@ -23,6 +23,7 @@
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include "tests/support/handheld_messages.h"
 #include "tests/support/scratch_dir.h"
 #include "transfer/console/messages.h"
-#include "transfer/console/shared_state.h"
+#include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_call.h"
+#include "transfer/link/link_state.h"
 #include "transfer/protocol/commands.h"
 #include "transfer/protocol/messages.h"
 

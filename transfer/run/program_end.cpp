@@ -1,4 +1,4 @@
-#include "transfer/console/program_end.h"
+#include "transfer/run/program_end.h"
 
 #include <cstdlib>
 

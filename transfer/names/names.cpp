@@ -1,5 +1,5 @@
 // Preparing PC and handheld names, and the walk over the PC files that match.
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 
 #include <cstring>
 #include <string>
@@ -8,9 +8,6 @@
 #include "platform/dos/fold_upper.h"
 
 namespace qx {
-
-NameSpec pc_side;
-NameSpec remote_side;
 
 namespace {
 

@@ -21,9 +21,6 @@ struct NameSpec {
   bool fits = true;
 };
 
-extern NameSpec pc_side;      // over pc_name
-extern NameSpec remote_side;  // over remote_name
-
 void prepare_name(char* buffer, std::size_t capacity, NameSpec& name_view, bool on_pc);
 
 // Writes the name part derived from pattern for the source name part into

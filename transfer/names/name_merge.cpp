@@ -2,7 +2,7 @@
 // as DOS derives the target of a copy.
 #include <string>
 
-#include "transfer/console/names.h"
+#include "transfer/names/names.h"
 
 namespace qx {
 
