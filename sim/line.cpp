@@ -1,5 +1,7 @@
 #include "sim/line.h"
 
+#include <algorithm>
+
 #include "platform/port/cable_format.h"
 #include "sim/stop.h"
 
@@ -37,12 +39,15 @@ std::uint8_t HandheldLine::await_pc_clock(int level) {
   }
 }
 
-// A tick at a time, so that a stop signal ends even a long stall at once.
+// A long stall is slept in steps of about five seconds, so that a stop
+// signal ends it in that time rather than after the whole stall.
+constexpr std::uint32_t STOP_CHECK_TICKS = 91;
+
 void HandheldLine::delay(std::uint32_t n) {
   const std::uint32_t start = clock_.ticks();
   for (std::uint32_t done = 0; done < n; done = clock_.ticks() - start) {
     throw_if_stopped();
-    clock_.sleep_until(clock_.ticks() + 1);
+    clock_.sleep_until(clock_.ticks() + std::min(n - done, STOP_CHECK_TICKS));
   }
 }
 
