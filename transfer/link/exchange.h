@@ -14,9 +14,6 @@ constexpr int OUTCOME_NO_OPEN = 8;
 constexpr int OUTCOME_NO_CREATE = 9;
 constexpr int OUTCOME_DISK_FULL = 10;
 
-constexpr int DIR_SEND = 2;
-constexpr int DIR_RECEIVE = 3;
-
 constexpr std::uint16_t BLOCK_LIMIT_MAX = 28672;
 constexpr int NO_HANDLE = -1;
 
@@ -28,7 +25,6 @@ extern bool user_aborted;
 
 // Returns once the block has passed (for a receive: the number of data bytes
 // that arrived); every other end is the failure escape.
-std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction);
 void send_block(const std::uint8_t* buffer, std::size_t length);
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
 
