@@ -1,6 +1,7 @@
 #include "tests/support/fake_link_run.h"
 
 #include "platform/dos/console.h"
+#include "platform/dos/dos_files.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"
 
@@ -14,7 +15,7 @@ LinkRun::LinkRun(std::vector<Bytes> blocks, char answer)
   dos::console_capture(&output);
   qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
   qx::user_aborted = false;
-  qx::transfer_handle = qx::NO_HANDLE;
+  qx::transfer_handle = dos::NO_FILE_HANDLE;
 }
 
 LinkRun::~LinkRun() {

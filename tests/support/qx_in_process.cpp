@@ -5,6 +5,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/console.h"
 #include "platform/dos/cp437.h"
+#include "platform/dos/dos_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/program_end.h"
 #include "transfer/console/console_output.h"
@@ -32,7 +33,7 @@ void start_afresh(const std::vector<std::string>& arguments) {
   qx::files_total = 0;
   qx::block_buffer = qx::transfer_buffer;
   qx::block_limit = qx::BLOCK_LIMIT_MAX;
-  qx::transfer_handle = qx::NO_HANDLE;
+  qx::transfer_handle = dos::NO_FILE_HANDLE;
   qx::user_aborted = false;
   qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
 }

@@ -8,20 +8,20 @@ namespace qx {
 std::uint8_t transfer_buffer[BLOCK_LIMIT_MAX];
 std::uint8_t* block_buffer = transfer_buffer;
 std::uint16_t block_limit = BLOCK_LIMIT_MAX;
-int transfer_handle = NO_HANDLE;
+int transfer_handle = dos::NO_FILE_HANDLE;
 bool user_aborted = false;
 
 bool connection_open() {
-  transfer_handle = NO_HANDLE;
+  transfer_handle = dos::NO_FILE_HANDLE;
   link_open();
   return true;
 }
 
 void connection_close() {
   link_close();
-  if (transfer_handle != NO_HANDLE) {
+  if (transfer_handle != dos::NO_FILE_HANDLE) {
     dos::close_file(transfer_handle);
-    transfer_handle = NO_HANDLE;
+    transfer_handle = dos::NO_FILE_HANDLE;
   }
 }
 

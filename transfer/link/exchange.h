@@ -15,7 +15,6 @@ constexpr int OUTCOME_NO_CREATE = 9;
 constexpr int OUTCOME_DISK_FULL = 10;
 
 constexpr std::uint16_t BLOCK_LIMIT_MAX = 28672;
-constexpr int NO_HANDLE = -1;
 
 extern std::uint8_t transfer_buffer[BLOCK_LIMIT_MAX];
 extern std::uint8_t* block_buffer;

@@ -135,9 +135,9 @@ void server_entry() {
   transfer_report().waiting();
   for (;;) {
     const int outcome = set_fail_point(serve_requests);
-    if (transfer_handle != NO_HANDLE) {
+    if (transfer_handle != dos::NO_FILE_HANDLE) {
       dos::close_file(transfer_handle);
-      transfer_handle = NO_HANDLE;
+      transfer_handle = dos::NO_FILE_HANDLE;
     }
     if (outcome == OUTCOME_QUIET) return;
     transfer_report().file_ended(outcome);
