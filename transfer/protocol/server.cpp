@@ -1,5 +1,3 @@
-#include "transfer/protocol/server.h"
-
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_find.h"
 #include "transfer/console/console_output.h"
@@ -101,8 +99,6 @@ std::size_t build_name_list(const char* pattern) {
   return length;
 }
 
-}  // namespace
-
 void serve_requests() {
   Request request;
   for (;;) {
@@ -145,8 +141,6 @@ void server_entry() {
     if (user_aborted) return;  // a file that could not be sent as announced
   }
 }
-
-namespace {
 
 // Server mode waits for the handheld's requests until Esc, whatever bound
 // the other operations have.
