@@ -11,10 +11,9 @@ std::uint16_t block_limit = BLOCK_LIMIT_MAX;
 int transfer_handle = dos::NO_FILE_HANDLE;
 bool user_aborted = false;
 
-bool connection_open() {
+void connection_open() {
   transfer_handle = dos::NO_FILE_HANDLE;
   link_open();
-  return true;
 }
 
 void connection_close() {

@@ -42,7 +42,7 @@ bool connection_limit_passed();
 int set_fail_point(const std::function<void()>& operation);
 [[noreturn]] void fail(int code);
 
-bool connection_open();
+void connection_open();
 void connection_close();
 void clamp_block_limit(std::uint16_t size);
 

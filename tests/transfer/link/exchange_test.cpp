@@ -263,7 +263,7 @@ class ConnectionTest : public ExchangeTest {
 TEST_F(ConnectionTest, OpenSetsTheIdleLinesAndWritesNothing) {
   qx::transfer_handle = 5;
   qx::put_lines(1, 0);
-  EXPECT_TRUE(qx::connection_open());
+  qx::connection_open();
   EXPECT_EQ(qx::transfer_handle, dos::NO_FILE_HANDLE);
   EXPECT_EQ(peer.pc_lines(), 0x02);
   EXPECT_EQ(output, "");
