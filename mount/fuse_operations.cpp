@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,34 +102,35 @@ int release(const char*, fuse_file_info* file) {
   return 0;
 }
 
-int truncate(const char* path, off_t size, fuse_file_info* file) {
+// A change of size or times: made through the open file when fuse gives
+// one, else by name to the cached copy. Each change answers 0 or -1 with errno.
+int change_file(const char* path, fuse_file_info* file, const std::function<int(int fd)>& through_open,
+                const std::function<int(const char* cache_path)>& by_name) {
   if (file != nullptr) {
     const int fd = static_cast<int>(file->fh);
-    if (::ftruncate(fd, size) != 0) return -errno;
+    if (through_open(fd) != 0) return -errno;
     folder().written(fd);
     return 0;
   }
   std::string name;
   if (!file_name_of(path, name)) return -ENOENT;
-  return folder().change_closed(name, [size](const std::string& cache_path) {
-    return ::truncate(cache_path.c_str(), size) == 0 ? 0 : -errno;
+  return folder().change_closed(name, [&by_name](const std::string& cache_path) {
+    return by_name(cache_path.c_str()) == 0 ? 0 : -errno;
   });
+}
+
+int truncate(const char* path, off_t size, fuse_file_info* file) {
+  return change_file(
+      path, file, [size](int fd) { return ::ftruncate(fd, size); },
+      [size](const char* cache_path) { return ::truncate(cache_path, size); });
 }
 
 // The handheld keeps a file's date: the modification time is the one that
 // counts.
 int utimens(const char* path, const timespec times[2], fuse_file_info* file) {
-  if (file != nullptr) {
-    const int fd = static_cast<int>(file->fh);
-    if (::futimens(fd, times) != 0) return -errno;
-    folder().written(fd);
-    return 0;
-  }
-  std::string name;
-  if (!file_name_of(path, name)) return -ENOENT;
-  return folder().change_closed(name, [times](const std::string& cache_path) {
-    return ::utimensat(AT_FDCWD, cache_path.c_str(), times, 0) == 0 ? 0 : -errno;
-  });
+  return change_file(
+      path, file, [times](int fd) { return ::futimens(fd, times); },
+      [times](const char* cache_path) { return ::utimensat(AT_FDCWD, cache_path, times, 0); });
 }
 
 int unlink(const char*) { return refused(); }
