@@ -17,7 +17,7 @@ constexpr unsigned char TICK = 0xFB;  // √: QX ended with exit code 0
 constexpr unsigned char FAILURE_MARK = 'X';
 constexpr unsigned char FAILURE_ATTRIBUTE = 0x0C;
 constexpr unsigned char OUTPUT_ATTRIBUTE = 0x07;
-constexpr kit::Area OUTPUT_REGION{2, 21, 79, 24};
+constexpr kit::Region OUTPUT_REGION{2, 21, 79, 24, OUTPUT_ATTRIBUTE};
 
 struct NotDone {
   std::string name;
@@ -80,9 +80,7 @@ void confirm_and_run(MenuState& state, const Batch& batch, const std::string& di
     if (windows.show(1, 20, 80, 25, false, batch.output_header) == nullptr) return;
     ++output_windows;
     const std::string& name = state.chosen_files[i];
-    const int exit_code = kit::run_in_region(qx_arguments({batch.qx_switch, directory + name}), OUTPUT_REGION.left,
-                                             OUTPUT_REGION.top, OUTPUT_REGION.right, OUTPUT_REGION.bottom,
-                                             OUTPUT_ATTRIBUTE);
+    const int exit_code = kit::run_in_region(qx_arguments({batch.qx_switch, directory + name}), OUTPUT_REGION);
     const int row = static_cast<int>(i) + 1;
     if (exit_code == 0) {
       kit::write_to_window(list_window, std::string(1, static_cast<char>(TICK)), row, 1, OUTPUT_ATTRIBUTE);

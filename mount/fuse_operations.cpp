@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,10 @@ bool file_name_of(const char* path, std::string& name) {
 int refused() { return -EPERM; }
 
 // The mount's own settings that change what it shows (-o uid=, gid=,
-// umask=): fuse applies them to every answer of get_attributes.
+// umask=): fuse applies them to every answer of getattr.
 const fuse_config* shown_settings = nullptr;
 
-void* init_folder(fuse_conn_info*, fuse_config* config) {
+void* init(fuse_conn_info*, fuse_config* config) {
   // The handheld's files carry no inode numbers, and their sizes are only
   // known once fetched: let the kernel ask again rather than guess.
   config->use_ino = 0;
@@ -36,7 +37,7 @@ void* init_folder(fuse_conn_info*, fuse_config* config) {
   return fuse_get_context()->private_data;
 }
 
-int get_attributes(const char* path, struct stat* facts, fuse_file_info* file) {
+int getattr(const char* path, struct stat* facts, fuse_file_info* file) {
   std::memset(facts, 0, sizeof *facts);
   if (std::strcmp(path, "/") == 0) {
     facts->st_mode = S_IFDIR | 0755;
@@ -53,7 +54,7 @@ int get_attributes(const char* path, struct stat* facts, fuse_file_info* file) {
   return folder().attributes(name, *facts);
 }
 
-int read_folder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
   if (std::strcmp(path, "/") != 0) return -ENOTDIR;
   std::vector<std::string> names;
   if (const int error = folder().names(names); error != 0) return error;
@@ -63,7 +64,7 @@ int read_folder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fus
   return 0;
 }
 
-int open_file(const char* path, fuse_file_info* file) {
+int open(const char* path, fuse_file_info* file) {
   std::string name;
   if (!file_name_of(path, name)) return -ENOENT;
   int fd = -1;
@@ -72,7 +73,7 @@ int open_file(const char* path, fuse_file_info* file) {
   return 0;
 }
 
-int create_file(const char* path, mode_t, fuse_file_info* file) {
+int create(const char* path, mode_t, fuse_file_info* file) {
   std::string name;
   if (!file_name_of(path, name)) return -EPERM;  // no folders on the handheld
   int fd = -1;
@@ -81,12 +82,12 @@ int create_file(const char* path, mode_t, fuse_file_info* file) {
   return 0;
 }
 
-int read_file(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
+int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
   const ssize_t got = ::pread(static_cast<int>(file->fh), buffer, size, offset);
   return got < 0 ? -errno : static_cast<int>(got);
 }
 
-int write_file(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* file) {
+int write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* file) {
   const int fd = static_cast<int>(file->fh);
   const ssize_t put = ::pwrite(fd, buffer, size, offset);
   if (put < 0) return -errno;
@@ -94,51 +95,53 @@ int write_file(const char*, const char* buffer, size_t size, off_t offset, fuse_
   return static_cast<int>(put);
 }
 
-int sync_file(const char*, int, fuse_file_info* file) { return folder().sync(static_cast<int>(file->fh)); }
+int fsync(const char*, int, fuse_file_info* file) { return folder().sync(static_cast<int>(file->fh)); }
 
-int release_file(const char*, fuse_file_info* file) {
+int release(const char*, fuse_file_info* file) {
   folder().release(static_cast<int>(file->fh));
   return 0;
 }
 
-int change_size(const char* path, off_t size, fuse_file_info* file) {
+// A change of size or times: made through the open file when fuse gives
+// one, else by name to the cached copy. Each change answers 0 or -1 with errno.
+int change_file(const char* path, fuse_file_info* file, const std::function<int(int fd)>& through_open,
+                const std::function<int(const char* cache_path)>& by_name) {
   if (file != nullptr) {
     const int fd = static_cast<int>(file->fh);
-    if (::ftruncate(fd, size) != 0) return -errno;
+    if (through_open(fd) != 0) return -errno;
     folder().written(fd);
     return 0;
   }
   std::string name;
   if (!file_name_of(path, name)) return -ENOENT;
-  return folder().change_closed(name, [size](const std::string& cache_path) {
-    return ::truncate(cache_path.c_str(), size) == 0 ? 0 : -errno;
+  return folder().change_closed(name, [&by_name](const std::string& cache_path) {
+    return by_name(cache_path.c_str()) == 0 ? 0 : -errno;
   });
+}
+
+int truncate(const char* path, off_t size, fuse_file_info* file) {
+  return change_file(
+      path, file, [size](int fd) { return ::ftruncate(fd, size); },
+      [size](const char* cache_path) { return ::truncate(cache_path, size); });
 }
 
 // The handheld keeps a file's date: the modification time is the one that
 // counts.
-int change_times(const char* path, const timespec times[2], fuse_file_info* file) {
-  if (file != nullptr) {
-    const int fd = static_cast<int>(file->fh);
-    if (::futimens(fd, times) != 0) return -errno;
-    folder().written(fd);
-    return 0;
-  }
-  std::string name;
-  if (!file_name_of(path, name)) return -ENOENT;
-  return folder().change_closed(name, [times](const std::string& cache_path) {
-    return ::utimensat(AT_FDCWD, cache_path.c_str(), times, 0) == 0 ? 0 : -errno;
-  });
+int utimens(const char* path, const timespec times[2], fuse_file_info* file) {
+  return change_file(
+      path, file, [times](int fd) { return ::futimens(fd, times); },
+      [times](const char* cache_path) { return ::utimensat(AT_FDCWD, cache_path, times, 0); });
 }
 
-int remove_file(const char*) { return refused(); }
-int make_folder(const char*, mode_t) { return refused(); }
-int remove_folder(const char*) { return refused(); }
-int rename_file(const char*, const char*, unsigned int) { return refused(); }
-int make_link(const char*, const char*) { return refused(); }
-// What get_attributes answers, as fuse shows it.
+int unlink(const char*) { return refused(); }
+int mkdir(const char*, mode_t) { return refused(); }
+int rmdir(const char*) { return refused(); }
+int rename(const char*, const char*, unsigned int) { return refused(); }
+int symlink(const char*, const char*) { return refused(); }
+int link(const char*, const char*) { return refused(); }
+// What getattr answers, as fuse shows it.
 int shown_attributes(const char* path, struct stat& facts, fuse_file_info* file) {
-  if (const int error = get_attributes(path, &facts, file); error != 0) return error;
+  if (const int error = getattr(path, &facts, file); error != 0) return error;
   if (shown_settings->set_mode != 0) facts.st_mode = (facts.st_mode & S_IFMT) | (0777 & ~shown_settings->umask);
   if (shown_settings->set_uid != 0) facts.st_uid = shown_settings->uid;
   if (shown_settings->set_gid != 0) facts.st_gid = shown_settings->gid;
@@ -148,13 +151,13 @@ int shown_attributes(const char* path, struct stat& facts, fuse_file_info* file)
 // Permissions and owners cannot change on the handheld; setting them to
 // what is shown changes nothing, and copies that keep them (cp -p, tar x)
 // do just that.
-int change_mode(const char* path, mode_t mode, fuse_file_info* file) {
+int chmod(const char* path, mode_t mode, fuse_file_info* file) {
   struct stat facts {};
   if (const int error = shown_attributes(path, facts, file); error != 0) return error;
   return (mode & 07777) == (facts.st_mode & 07777) ? 0 : refused();
 }
 
-int change_owner(const char* path, uid_t owner, gid_t group, fuse_file_info* file) {
+int chown(const char* path, uid_t owner, gid_t group, fuse_file_info* file) {
   struct stat facts {};
   if (const int error = shown_attributes(path, facts, file); error != 0) return error;
   const bool same_owner = owner == static_cast<uid_t>(-1) || owner == facts.st_uid;
@@ -163,40 +166,40 @@ int change_owner(const char* path, uid_t owner, gid_t group, fuse_file_info* fil
 }
 
 // Only the name length is known: 8.3 names.
-int folder_facts(const char*, struct statvfs* facts) {
+int statfs(const char*, struct statvfs* facts) {
   std::memset(facts, 0, sizeof *facts);
   facts->f_bsize = 512;
   facts->f_frsize = 512;
   facts->f_namemax = 12;
   return 0;
 }
-int make_node(const char*, mode_t, dev_t) { return refused(); }
+int mknod(const char*, mode_t, dev_t) { return refused(); }
 
 }  // namespace
 
 fuse_operations folder_operations() {
   fuse_operations operations{};
-  operations.init = init_folder;
-  operations.getattr = get_attributes;
-  operations.readdir = read_folder;
-  operations.open = open_file;
-  operations.create = create_file;
-  operations.read = read_file;
-  operations.write = write_file;
-  operations.fsync = sync_file;
-  operations.release = release_file;
-  operations.truncate = change_size;
-  operations.utimens = change_times;
-  operations.unlink = remove_file;
-  operations.mkdir = make_folder;
-  operations.rmdir = remove_folder;
-  operations.rename = rename_file;
-  operations.symlink = make_link;
-  operations.link = make_link;
-  operations.chmod = change_mode;
-  operations.chown = change_owner;
-  operations.mknod = make_node;
-  operations.statfs = folder_facts;
+  operations.init = init;
+  operations.getattr = getattr;
+  operations.readdir = readdir;
+  operations.open = open;
+  operations.create = create;
+  operations.read = read;
+  operations.write = write;
+  operations.fsync = fsync;
+  operations.release = release;
+  operations.truncate = truncate;
+  operations.utimens = utimens;
+  operations.unlink = unlink;
+  operations.mkdir = mkdir;
+  operations.rmdir = rmdir;
+  operations.rename = rename;
+  operations.symlink = symlink;
+  operations.link = link;
+  operations.chmod = chmod;
+  operations.chown = chown;
+  operations.mknod = mknod;
+  operations.statfs = statfs;
   return operations;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "mount/handheld_names.h"
+#include "platform/dos/control_bytes.h"
 #include "platform/dos/cp437.h"
 #include "transfer/names/names.h"
 
@@ -81,11 +82,7 @@ std::string HandheldFolder::dos_cache_path(const std::string& handheld) const {
 int HandheldFolder::failed(const std::string& what, const std::string& handheld, int error) {
   if (settings_.tell_failure) {
     // The folder was given by the user: its control bytes never reach a terminal either.
-    std::string name = remote_path(handheld);
-    for (char& ch : name) {
-      const auto code = static_cast<unsigned char>(ch);
-      if (code < 0x20 || code == 0x7F) ch = '?';
-    }
+    const std::string name = dos::control_bytes_masked(remote_path(handheld));
     settings_.tell_failure(what + " " + dos::cp437_to_utf8(name) + ": " + error_text(error));
   }
   return error;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos/control_bytes.h"
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_path.h"
@@ -55,7 +56,7 @@ std::uint8_t attribute_of(const std::string& linux_path) {
 bool is_creatable_name(std::string_view name) {
   for (const char ch : name) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F || std::string_view("*?<>|\":").find(ch) != std::string_view::npos) return false;
+    if (is_control_byte(byte) || std::string_view("*?<>|\":").find(ch) != std::string_view::npos) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/dos/control_bytes.h"
 #include "platform/dos/cp437.h"
 #include "platform/dos/fold_upper.h"
 
@@ -22,7 +23,7 @@ constexpr unsigned LAST_ATTEMPT = 1U << 24;
 
 bool is_valid_name_char(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
-  if (byte <= 0x20 || byte == 0x7F) return false;
+  if (byte == ' ' || is_control_byte(byte)) return false;
   for (const char bad : std::string_view("+,;=[]*?<>|\"/\\:.")) {
     if (ch == bad) return false;
   }

@@ -365,20 +365,21 @@ int run_command(const std::vector<std::string>& argv, const std::string& stdout_
   return child.started ? result : NOT_STARTED;
 }
 
-int run_in_region(const std::vector<std::string>& argv, int left, int top, int right, int bottom,
-                  unsigned char attribute) {
-  if (left < 1 || top < 1 || left > right || top > bottom) return REGION_FAULT;
+int run_in_region(const std::vector<std::string>& argv, const Region& region) {
+  if (region.left < 1 || region.top < 1 || region.left > region.right || region.top > region.bottom) {
+    return REGION_FAULT;
+  }
   refresh_screen();
   winsize size = {};
-  size.ws_row = static_cast<unsigned short>(bottom - top + 1);
-  size.ws_col = static_cast<unsigned short>(right - left + 1);
+  size.ws_row = static_cast<unsigned short>(region.bottom - region.top + 1);
+  size.ws_col = static_cast<unsigned short>(region.right - region.left + 1);
   int master = -1;
   const StartedChild child =
       start_child(argv, [&master, &size] { return ::forkpty(&master, nullptr, nullptr, &size); }, [] { return true; });
   if (child.pid < 0) return NOT_STARTED;
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
-  ChildTerminal terminal(master, Region{left, top, right, bottom, attribute});
+  ChildTerminal terminal(master, region);
   const int result = pump_until_ended(child.pid, [&] {
     terminal.read_output(OUTPUT_WAIT_MS);
     if (child.started) terminal.pass_keys();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos/dos_files.h"
 #include "platform/dos/dos_path.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/console/messages.h"
@@ -181,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const fuzz::ProgramEnded&) {
       test_support::broken("a fetch ended the program");
     }
-    check(qx::transfer_handle == qx::NO_HANDLE, "a fetch ended with a PC file open");
+    check(qx::transfer_handle == dos::NO_FILE_HANDLE, "a fetch ended with a PC file open");
     const int total = listed_count(run.handheld.passed());
     const int done = watch.confirmed();
     const int expected = total == 0 || done == total ? 0 : done == 0 ? 2 : 1;

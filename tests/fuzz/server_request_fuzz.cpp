@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/dos_files.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/link_state.h"
@@ -158,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const fuzz::ProgramEnded&) {
       test_support::broken("server mode ended the program");
     }
-    check(qx::transfer_handle == qx::NO_HANDLE, "server mode ended with a PC file open");
+    check(qx::transfer_handle == dos::NO_FILE_HANDLE, "server mode ended with a PC file open");
     check(qx::block_limit >= qx::MIN_BLOCK_SIZE && qx::block_limit <= qx::BLOCK_LIMIT_MAX, "a block limit out of its range");
     for (const auto& block : run.handheld.passed()) {
       check(!block.from_pc || block.data.size() <= qx::BLOCK_LIMIT_MAX, "a block longer than the transfer buffer");

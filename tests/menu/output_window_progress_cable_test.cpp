@@ -63,7 +63,8 @@ TEST_F(OutputWindowProgress, CountShowsWhileTheDataMovesAndLeavesTheLineClean) {
   kit::set_input(&polls);
 
   // The region and the arguments of the transmit list.
-  kit::run_in_region(qxmenu::qx_arguments({"/T", test_support::dos_path_of(pc("BIG.DAT"))}), 2, 21, 79, 24, 0x07);
+  kit::run_in_region(qxmenu::qx_arguments({"/T", test_support::dos_path_of(pc("BIG.DAT"))}),
+                     kit::Region{2, 21, 79, 24, 0x07});
   ASSERT_TRUE(handheld.wait(test_support::PATIENCE));
   EXPECT_EQ(handheld.exit_code(), 0);
   EXPECT_EQ(read_file(scratch_ / "hand/BIG.DAT"), content);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos/console.h"
+#include "platform/dos/control_bytes.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/keyboard.h"
 #include "transfer/console/progress.h"
@@ -25,14 +26,7 @@ void print_message(MessageId id) {
   if (const char* text = message_text(id)) write_text(text);
 }
 
-void write_received_text(std::string_view cp437) {
-  std::string shown(cp437);
-  for (char& ch : shown) {
-    const auto code = static_cast<unsigned char>(ch);
-    if (code < 0x20 || code == 0x7F) ch = '?';
-  }
-  write_text(shown);
-}
+void write_received_text(std::string_view cp437) { write_text(dos::control_bytes_masked(cp437)); }
 
 void new_line() { write_text("\r\n"); }
 

@@ -64,6 +64,16 @@ bool ask_name(MessageId prompt, char* buffer) {
   return buffer[0] != '\0';
 }
 
+// The source and destination of a transfer, from the command tail or else
+// asked for, the destination "*.*" unless given; false when no source came.
+bool take_two_names(char* source, char* destination, MessageId ask_source, MessageId ask_destination) {
+  std::strcpy(destination, "*.*");
+  if (split_arguments(NO_NAME | ONE_NAME | TWO_NAMES, source, destination) != 0) return true;
+  if (!ask_name(ask_source, source)) return false;
+  ask_name(ask_destination, destination);
+  return true;
+}
+
 // Runs the operation chosen; an empty source name cancels it.
 void run_choice(Choice choice) {
   switch (choice) {
@@ -75,19 +85,11 @@ void run_choice(Choice choice) {
       server_command();
       return;  // the command tail stays for a later choice
     case RECEIVE:
-      std::strcpy(pc_name, "*.*");
-      if (split_arguments(NO_NAME | ONE_NAME | TWO_NAMES, remote_name, pc_name) == 0) {
-        if (!ask_name(MSG_ASK_FETCH_SOURCE, remote_name)) return;
-        ask_name(MSG_ASK_FETCH_DEST, pc_name);
-      }
+      if (!take_two_names(remote_name, pc_name, MSG_ASK_FETCH_SOURCE, MSG_ASK_FETCH_DEST)) return;
       fetch_command();
       break;
     case TRANSMIT:
-      std::strcpy(remote_name, "*.*");
-      if (split_arguments(NO_NAME | ONE_NAME | TWO_NAMES, pc_name, remote_name) == 0) {
-        if (!ask_name(MSG_ASK_SEND_SOURCE, pc_name)) return;
-        ask_name(MSG_ASK_SEND_DEST, remote_name);
-      }
+      if (!take_two_names(pc_name, remote_name, MSG_ASK_SEND_SOURCE, MSG_ASK_SEND_DEST)) return;
       send_command();
       break;
     case QUIT:

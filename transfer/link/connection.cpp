@@ -6,17 +6,16 @@
 
 namespace qx {
 
-bool connection_open() {
-  transfer_handle = NO_HANDLE;
+void connection_open() {
+  transfer_handle = dos::NO_FILE_HANDLE;
   link_open();
-  return true;
 }
 
 void connection_close() {
   link_close();
-  if (transfer_handle != NO_HANDLE) {
+  if (transfer_handle != dos::NO_FILE_HANDLE) {
     dos::close_file(transfer_handle);
-    transfer_handle = NO_HANDLE;
+    transfer_handle = dos::NO_FILE_HANDLE;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/keyboard.h"
+#include "transfer/link/direction.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
 #include "transfer/link/link_state.h"
@@ -36,13 +37,7 @@ bool past_connection_limit(std::uint32_t start) {
   return connection_limit != NO_CONNECTION_LIMIT && dos::read_ticks() - start >= connection_limit;
 }
 
-}  // namespace
-
-void set_connection_limit(std::uint32_t ticks) { connection_limit = ticks; }
-std::uint32_t connection_limit_in_force() { return connection_limit; }
-bool connection_limit_passed() { return limit_passed; }
-
-std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
+std::size_t exchange(std::uint8_t* buffer, std::size_t length, Direction direction) {
   const std::uint32_t start = dos::read_ticks();
   for (;;) {
     poll_escape_key();
@@ -51,10 +46,11 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
       fail(OUTCOME_COMMS);
     }
     std::size_t received = 0;
-    const int result = direction == DIR_SEND ? link_send(buffer, length) : link_receive(buffer, length, &received);
+    const bool sending = direction == Direction::send;
+    const int result = sending ? link_send(buffer, length) : link_receive(buffer, length, &received);
     switch (result) {
       case LINK_OK:
-        return direction == DIR_SEND ? length : received;
+        return sending ? length : received;
       case LINK_NO_SYNC:
       case LINK_BAD_BLOCK:
         break;
@@ -62,7 +58,7 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
         link_pause();
         break;
       case LINK_TOO_LONG:
-        if (direction == DIR_RECEIVE) delay_ticks(FRAME_GIVE_UP_TICKS);
+        if (!sending) delay_ticks(FRAME_GIVE_UP_TICKS);
         fail(OUTCOME_COMMS);
       default:
         fail(OUTCOME_COMMS);
@@ -70,13 +66,19 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction) {
   }
 }
 
+}  // namespace
+
+void set_connection_limit(std::uint32_t ticks) { connection_limit = ticks; }
+std::uint32_t connection_limit_in_force() { return connection_limit; }
+bool connection_limit_passed() { return limit_passed; }
+
 // exchange only reads the buffer when it sends.
 void send_block(const std::uint8_t* buffer, std::size_t length) {
-  exchange(const_cast<std::uint8_t*>(buffer), length, DIR_SEND);
+  exchange(const_cast<std::uint8_t*>(buffer), length, Direction::send);
 }
 
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity) {
-  return exchange(buffer, capacity, DIR_RECEIVE);
+  return exchange(buffer, capacity, Direction::fetch);
 }
 
 }  // namespace qx

@@ -14,14 +14,8 @@ constexpr int OUTCOME_NO_OPEN = 8;
 constexpr int OUTCOME_NO_CREATE = 9;
 constexpr int OUTCOME_DISK_FULL = 10;
 
-constexpr int DIR_SEND = 2;
-constexpr int DIR_RECEIVE = 3;
-
-constexpr int NO_HANDLE = -1;
-
 // Returns once the block has passed (for a receive: the number of data bytes
 // that arrived); every other end is the failure escape.
-std::size_t exchange(std::uint8_t* buffer, std::size_t length, int direction);
 void send_block(const std::uint8_t* buffer, std::size_t length);
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
 
@@ -40,7 +34,7 @@ bool connection_limit_passed();
 int set_fail_point(const std::function<void()>& operation);
 [[noreturn]] void fail(int code);
 
-bool connection_open();
+void connection_open();
 void connection_close();
 void clamp_block_limit(std::uint16_t size);
 

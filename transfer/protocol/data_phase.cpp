@@ -26,7 +26,7 @@ bool read_exactly(int handle, std::uint8_t* buffer, std::size_t count) {
 
 void release_transfer_file() {
   dos::close_file(transfer_handle);
-  transfer_handle = NO_HANDLE;
+  transfer_handle = dos::NO_FILE_HANDLE;
 }
 
 // A data block must come exactly as long as the agreement says; anything
@@ -52,7 +52,7 @@ bool find_pc_file(const char* pc_path, FileFacts& facts) {
 }
 
 bool open_pc_file(const char* pc_path, FileFacts& facts) {
-  int handle = NO_HANDLE;
+  int handle = dos::NO_FILE_HANDLE;
   if (!find_pc_file(pc_path, facts) || dos::open_for_reading(pc_path, handle) != 0) return false;
   transfer_handle = handle;
   return true;

@@ -17,6 +17,17 @@
 namespace qx {
 namespace {
 
+// One listed file and the full names it has on both sides. When usable is
+// false it is refused before any message: its name would become an unsafe PC
+// path, or a name would not fit.
+struct FetchTarget {
+  const char* listed_name;
+  const char* remote_path;
+  const char* pc_path;
+  bool usable;
+  FileFacts* learnt;  // when given, gets the size, time and date the handheld told
+};
+
 // Puts the listed name behind the directory part of the handheld pattern.
 bool join_listed_name(NameSpec& remote, const char* listed) {
   const std::size_t length = std::strlen(listed);
@@ -55,6 +66,8 @@ bool listed_name_is_safe(const char* name) {
   }
   return true;
 }
+
+namespace {
 
 void fetch_one(const FetchTarget& file) {
   if (!file.usable) fail_bad_name(Direction::fetch, file.listed_name);
@@ -107,6 +120,8 @@ int fetch_matching(NameSpec& remote, NameSpec& pc) {
   }
   return fetched;
 }
+
+}  // namespace
 
 FetchResult fetch_file(const char* remote_path, const char* pc_path) {
   start_command();

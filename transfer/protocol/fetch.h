@@ -7,23 +7,6 @@
 // name list, then each listed file comes with one fetch exchange.
 namespace qx {
 
-// One listed file and the full names it has on both sides. When usable is
-// false it is refused before any message: its name would become an unsafe PC
-// path, or a name would not fit.
-struct FetchTarget {
-  const char* listed_name;
-  const char* remote_path;
-  const char* pc_path;
-  bool usable;
-  FileFacts* learnt;  // when given, gets the size, time and date the handheld told
-};
-
-// Fetches the files that match remote and returns how many arrived (0 when
-// nothing matched); sets files_total to the number listed.
-int fetch_matching(NameSpec& remote, NameSpec& pc);
-int fetch_entry(const FetchTarget& file);
-[[noreturn]] void fetch_one(const FetchTarget& file);
-
 // Fetches the handheld file remote_path into the PC file pc_path, the one
 // file of one connection: its outcome (OUTCOME_DONE when it passed) and,
 // once the handheld answered, the file's size, time and date. Everything it

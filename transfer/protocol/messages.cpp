@@ -39,6 +39,10 @@ Message make_named_request(std::uint8_t code, std::uint16_t block_size, std::str
   return message;
 }
 
+std::uint32_t read_long(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(read_word(at)) | (static_cast<std::uint32_t>(read_word(at + 2)) << 16);
+}
+
 }  // namespace
 
 FetchRequest make_fetch_request(std::uint16_t block_size, std::string_view name) {
@@ -75,10 +79,6 @@ ShortMessage make_short_message(std::uint8_t code, std::uint16_t word) {
 
 std::uint16_t read_word(const std::uint8_t* at) {
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t read_long(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(read_word(at)) | (static_cast<std::uint32_t>(read_word(at + 2)) << 16);
 }
 
 FileFacts read_file_facts(const std::uint8_t* message) {

@@ -60,7 +60,6 @@ FileReply make_file_reply(std::uint8_t status, std::uint16_t block_size, const F
 ShortMessage make_short_message(std::uint8_t code, std::uint16_t word);
 
 std::uint16_t read_word(const std::uint8_t* at);
-std::uint32_t read_long(const std::uint8_t* at);
 // The facts at bytes 3 to 10 of a StoreRequest or FileReply.
 FileFacts read_file_facts(const std::uint8_t* message);
 // The name of a name field of which available bytes arrived; false when no

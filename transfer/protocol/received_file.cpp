@@ -13,17 +13,17 @@ ReceivedFile::ReceivedFile(const char* pc_path, bool replacing) : pc_path_(pc_pa
   } else {
     created_ = dos::create_file(pc_path, handle_) == 0;
   }
-  transfer_handle = created_ ? handle_ : NO_HANDLE;
+  transfer_handle = created_ ? handle_ : dos::NO_FILE_HANDLE;
 }
 
 ReceivedFile::~ReceivedFile() {
-  if (!replacing_ || replacement_.handle == NO_HANDLE) return;
+  if (!replacing_ || replacement_.handle == dos::NO_FILE_HANDLE) return;
   dos::discard_replacement(replacement_);
-  transfer_handle = NO_HANDLE;
+  transfer_handle = dos::NO_FILE_HANDLE;
 }
 
 bool ReceivedFile::finish(bool complete) {
-  transfer_handle = NO_HANDLE;
+  transfer_handle = dos::NO_FILE_HANDLE;
   if (replacing_) {
     if (complete) return dos::commit_replacement(replacement_) == 0;
     dos::discard_replacement(replacement_);

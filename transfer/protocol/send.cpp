@@ -34,8 +34,6 @@ void settle_overwrite(const char* destination, std::uint16_t word) {
   show_transmitting(destination);
 }
 
-}  // namespace
-
 void send_one(const PcFilePair& file) {
   if (!file.destination_fits) fail_bad_name(Direction::send, file.source);
   FileFacts facts;
@@ -69,6 +67,8 @@ void send_one(const PcFilePair& file) {
 int send_entry(const PcFilePair& file) {
   return run_file_entry([&file] { send_one(file); });
 }
+
+}  // namespace
 
 int store_file(const char* pc_path, const char* remote_path) {
   start_command();

@@ -1,5 +1,3 @@
-#include "transfer/protocol/server.h"
-
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_find.h"
 #include "transfer/console/console_output.h"
@@ -102,8 +100,6 @@ std::size_t build_name_list(const char* pattern) {
   return length;
 }
 
-}  // namespace
-
 void serve_requests() {
   Request request;
   for (;;) {
@@ -136,9 +132,9 @@ void server_entry() {
   transfer_report().waiting();
   for (;;) {
     const int outcome = set_fail_point(serve_requests);
-    if (transfer_handle != NO_HANDLE) {
+    if (transfer_handle != dos::NO_FILE_HANDLE) {
       dos::close_file(transfer_handle);
-      transfer_handle = NO_HANDLE;
+      transfer_handle = dos::NO_FILE_HANDLE;
     }
     if (outcome == OUTCOME_QUIET) return;
     transfer_report().file_ended(outcome);
@@ -146,8 +142,6 @@ void server_entry() {
     if (user_aborted) return;  // a file that could not be sent as announced
   }
 }
-
-namespace {
 
 // Server mode waits for the handheld's requests until Esc, whatever bound
 // the other operations have.

@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "transfer/link/direction.h"
+
 // What the operations have to tell while they run: the wait for the
 // handheld, each file's line, its progress and result, and the question
 // before a file is overwritten. QX shows it on its console; a program that
 // prints nothing of QX's gives a report of its own.
 namespace qx {
-
-enum class Direction { send, fetch };
 
 class TransferReport {
  public:

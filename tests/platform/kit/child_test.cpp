@@ -66,7 +66,7 @@ class ChildTest : public kit_test::KitTest {
     }
   }
   int run(const std::string& script, int left = 2, int top = 21, int right = 79, int bottom = 24) {
-    return kit::run_in_region({"/bin/sh", "-c", script}, left, top, right, bottom, 0x07);
+    return kit::run_in_region({"/bin/sh", "-c", script}, kit::Region{left, top, right, bottom, 0x07});
   }
   std::unique_ptr<kit::Input> no_keys_;
 };
@@ -188,7 +188,7 @@ TEST_F(ChildTest, RegionThatIsNoRegionGives99AndRunsNothing) {
 
 TEST_F(ChildTest, ChildThatCannotBeStartedGivesMinusOne) {
   test_support::ScratchDir scratch;
-  EXPECT_EQ(kit::run_in_region({scratch / "missing"}, 2, 21, 79, 24, 0x07), -1);
+  EXPECT_EQ(kit::run_in_region({scratch / "missing"}, kit::Region{2, 21, 79, 24, 0x07}), -1);
   EXPECT_EQ(kit::run_command({scratch / "missing"}, scratch / "out"), -1);
 }
 

@@ -254,7 +254,7 @@ class ConnectionTest : public ExchangeTest {
   }
   void TearDown() override {
     dos::console_capture(nullptr);
-    qx::transfer_handle = qx::NO_HANDLE;
+    qx::transfer_handle = dos::NO_FILE_HANDLE;
     ExchangeTest::TearDown();
   }
   std::string output;
@@ -264,8 +264,8 @@ class ConnectionTest : public ExchangeTest {
 TEST_F(ConnectionTest, OpenSetsTheIdleLinesAndWritesNothing) {
   qx::transfer_handle = 5;
   qx::put_lines(1, 0);
-  EXPECT_TRUE(qx::connection_open());
-  EXPECT_EQ(qx::transfer_handle, qx::NO_HANDLE);
+  qx::connection_open();
+  EXPECT_EQ(qx::transfer_handle, dos::NO_FILE_HANDLE);
   EXPECT_EQ(peer.pc_lines(), 0x02);
   EXPECT_EQ(output, "");
 }
@@ -277,7 +277,7 @@ TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
   qx::transfer_handle = handle;
   qx::put_lines(1, 0);
   qx::connection_close();
-  EXPECT_EQ(qx::transfer_handle, qx::NO_HANDLE);
+  EXPECT_EQ(qx::transfer_handle, dos::NO_FILE_HANDLE);
   char byte = 0;
   EXPECT_LT(dos::read_file(handle, &byte, 1), 0) << "the handle is closed";
   EXPECT_EQ(peer.pc_lines(), 0x02);
@@ -287,7 +287,7 @@ TEST_F(ConnectionTest, CloseClosesTheFileLeftOpen) {
 TEST_F(ConnectionTest, CloseWithNoFileOpenClosesNothing) {
   int spare[2];
   ASSERT_EQ(pipe(spare), 0);
-  qx::transfer_handle = qx::NO_HANDLE;
+  qx::transfer_handle = dos::NO_FILE_HANDLE;
   qx::connection_close();
   EXPECT_EQ(write(spare[1], "x", 1), 1) << "no handle was closed by mistake";
   close(spare[0]);
