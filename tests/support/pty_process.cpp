@@ -121,8 +121,9 @@ void PtyProcess::read_streams() {
       mark_written += static_cast<std::size_t>(put);
     }
     {
-      // What was read and the end mark taken out of it under one lock: a
-      // waiter never sees the mark, nor a part of it.
+      // What was read and the end mark taken out of it under one lock: no
+      // waiter finds the whole mark in the output, and the output before a
+      // test's own later mark (written_by_now) holds no part of it.
       std::lock_guard lock(mutex_);
       if (fds[MASTER].revents != 0 && !read_into(master_, output_)) fds[MASTER].fd = -1;
       if (fds[REPORT].revents != 0 && !read_into(report_, report_text_)) fds[REPORT].fd = -1;
