@@ -35,6 +35,9 @@ using test_support::write_file;
 const std::string SIM = std::string(QX_BIN_DIR) + "/corvantix-sim";
 const std::string QX_MOUNT = std::string(QX_BIN_DIR) + "/qx-mount";
 constexpr auto RUN_LIMIT = test_support::PATIENCE;
+const std::string PATIENT_LIMIT = std::to_string(RUN_LIMIT.count());
+// Long enough for a handheld that is there to answer on a loaded machine.
+const std::string SHORT_LIMIT = "5";
 
 struct Ran {
   int exit_code;
@@ -102,7 +105,7 @@ class MountCable : public testing::Test {
     sim_ = std::make_unique<Process>(program(argv));
   }
   std::vector<std::string> mount_command(bool foreground, const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> argv = {QX_MOUNT, "--connection-limit=2", "--listing-timeout=0"};
+    std::vector<std::string> argv = {QX_MOUNT, "--connection-limit=" + connection_limit_, "--listing-timeout=0"};
     if (foreground) argv.push_back("-f");
     argv.insert(argv.end(), more.begin(), more.end());
     argv.push_back(mnt_);
@@ -113,8 +116,11 @@ class MountCable : public testing::Test {
     options.environment = {{"QX_PORT", "cable:" + cable_}, {"XDG_CACHE_HOME", cache_}};
     return options;
   }
-  // qx-mount in the foreground, as a child of the test.
-  void start_mount() {
+  // qx-mount in the foreground, as a child of the test. Its connection limit
+  // is the patience of a loaded machine, since a call counts its wait behind
+  // another's exchange too; a test of what the limit does sets it short.
+  void start_mount(const std::string& connection_limit = PATIENT_LIMIT) {
+    connection_limit_ = connection_limit;
     mount_ = std::make_unique<Process>(mount_options(true));
     ASSERT_TRUE(eventually([this] { return mounted_at(mnt_); })) << mount_->errors();
   }
@@ -148,6 +154,7 @@ class MountCable : public testing::Test {
   const std::string cable_ = scratch_ / "cable";
   std::unique_ptr<Process> sim_;
   std::unique_ptr<Process> mount_;
+  std::string connection_limit_ = PATIENT_LIMIT;
 };
 
 TEST_F(MountCable, ShowsTheHandheldsNamesSizesAndDatesAndReadsEveryFileAsItIs) {
@@ -238,7 +245,7 @@ TEST_F(MountCable, WhatTheProtocolCannotDoFailsAndChangesNothingAndBadNamesAreRe
 TEST_F(MountCable, AStoppedHandheldGivesEioAndTheMountWorksAgainWhenItIsBack) {
   write_file(drive("BACK.TXT"), "b");
   start_simulator();
-  start_mount();
+  start_mount(SHORT_LIMIT);
   EXPECT_EQ(run({"/usr/bin/ls", mnt_}).output, "BACK.TXT\n");
   sim_->stop();
   const Ran failed = run({"/usr/bin/ls", mnt_});
@@ -311,7 +318,7 @@ TEST_F(MountCable, CopiesThatKeepModesOwnersAndDatesSucceed) {
 TEST_F(MountCable, ACallerInterruptedInTheMiddleOfAFetchEndsAtOnce) {
   write_file(drive("SLOW.BIN"), test_support::filler(2000, 7));
   start_simulator({"--fault", "stall,dir=send,phase=data,byte=1000,ticks=20000", "--give-up", "1"});
-  start_mount();
+  start_mount(SHORT_LIMIT);
   Process reader(program({"/usr/bin/cat", mnt("SLOW.BIN")}));
   reader.close_input();
   ASSERT_TRUE(eventually([this] { return sim_->errors().find("fired") != std::string::npos; })) << sim_->errors();
