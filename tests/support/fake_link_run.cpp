@@ -1,6 +1,7 @@
 #include "tests/support/fake_link_run.h"
 
 #include "platform/dos/console.h"
+#include "platform/port/current_port.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_state.h"
 

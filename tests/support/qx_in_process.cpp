@@ -2,6 +2,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/console.h"
+#include "platform/port/current_port.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/program_end.h"
 #include "transfer/front/main_sequence.h"
