@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 #include "transfer/front/language_byte.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // one-key menu's server mode answers the handheld.
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 
 namespace {
 
