@@ -1,5 +1,6 @@
 #include "mount/abandoning_port.h"
 
+#include "platform/port/current_port.h"
 #include "transfer/link/exchange.h"
 
 namespace qx_mount {

@@ -22,6 +22,7 @@
 #include "platform/dos/cp437.h"
 #include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "platform/port/port_error.h"
 #include "platform/port/port_selection.h"

@@ -10,6 +10,7 @@
 
 #include "platform/dos/standard_descriptors.h"
 #include "platform/dos/standard_options.h"
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "portcheck/line_watch.h"
 #include "portcheck/loopback.h"

@@ -12,7 +12,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos_codes.h"
-#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_wildcards.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/dos/short_names.h"

@@ -28,13 +28,6 @@ struct FindData {
   std::uint8_t mask = 0;
 };
 
-// DOS wildcard matching of 8.3 names ("*.*" matches every name, "*" alone
-// the names without an extension). Both sides are code page 437; the
-// comparison ignores case through fold_upper.
-bool dos_name_matches(std::string_view pattern, std::string_view dos_name);
-// A "?" or "*" makes a name a pattern.
-bool has_wildcard(std::string_view name);
-
 // 0 and the first entry in found, or DOS_FILE_NOT_FOUND, DOS_PATH_NOT_FOUND,
 // DOS_ACCESS_DENIED, DOS_NO_MORE_FILES.
 int find_first(std::string_view dos_path, std::uint8_t mask, FindData& found);

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_directory.h"
 #include "platform/dos/dos_find.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_wildcards.h"
 #include "platform/dos/fold_upper.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"
@@ -67,8 +68,6 @@ std::string in_small_letters(std::string_view text) {
   for (char& ch : result) ch = static_cast<char>(small_letter(static_cast<unsigned char>(ch)));
   return result;
 }
-
-bool has_wildcard(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
 
 bool ends_in_separator(std::string_view mask) {
   return !mask.empty() && (mask.back() == '\\' || mask.back() == ':');
@@ -290,7 +289,7 @@ int pick_directory(std::string_view mask_given, std::uint8_t attributes, int lef
   const std::string mask = mask_given.empty() ? std::string("*.*") : folded(mask_given);
   dos::ResolvedPath resolved;
   Place place;
-  if (has_wildcard(mask)) {
+  if (dos::has_wildcard(mask)) {
     if (const int error = dos::resolve_dos_path(mask, resolved); error != 0) return unreachable(error);
     if (!place_of(resolved.linux_dir, place)) return PICK_NO_PATH;
     return browse(place, mask.substr(file_part_start(mask)), attributes, left, top, bottom, colours, picked,

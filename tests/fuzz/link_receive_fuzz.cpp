@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/port/current_port.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"

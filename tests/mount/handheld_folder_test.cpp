@@ -15,6 +15,7 @@
 
 #include "mount/handheld_folder.h"
 #include "platform/dos/console.h"
+#include "platform/port/current_port.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/link/line.h"

@@ -1,5 +1,6 @@
 #include "tests/support/cable_end.h"
 
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "tests/support/test_keys.h"
 #include "transfer/link/exchange.h"

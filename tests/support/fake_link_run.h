@@ -7,6 +7,7 @@
 #include "tests/support/block_handheld.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fakes_in_force.h"
 
 namespace test_support {
 
@@ -18,7 +19,6 @@ namespace test_support {
 class LinkRun {
  public:
   LinkRun(std::vector<Bytes> blocks, char answer);
-  ~LinkRun();
   LinkRun(const LinkRun&) = delete;
   LinkRun& operator=(const LinkRun&) = delete;
 
@@ -30,6 +30,7 @@ class LinkRun {
   FakeLine line_{clock, handheld};
   qx::ReportInForce report_{qx::console_report()};
   TestKeys keyboard_;
+  FakesInForce fakes_;  // last: in force once the rest exists, gone before it
 };
 
 }  // namespace test_support

@@ -1,7 +1,6 @@
 #include "tests/support/qx_in_process.h"
 
-#include "platform/dos/clock.h"
-#include "platform/dos/console.h"
+#include "tests/support/fakes_in_force.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/program_end.h"
 #include "transfer/front/main_sequence.h"
@@ -26,23 +25,18 @@ QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, Fake
                long file_size_limit, std::string* output, int columns) {
   QxEnded ended{-1, {}};
   std::string* sink = output != nullptr ? output : &ended.output;
-  dos::set_clock(&clock);
-  port::set_port(&port);
-  dos::set_keyboard(&keys);
-  dos::console_capture(sink, columns);
-  end_runs_by_throwing();
-  start_afresh(arguments);
-  try {
-    const FileSizeLimit limit(file_size_limit);
-    ended.exit_code = qx::main_sequence();
-  } catch (const ProgramEnded& end) {
-    ended.exit_code = end.code;
+  {
+    const FakesInForce fakes(clock, port, keys, sink, columns);
+    end_runs_by_throwing();
+    start_afresh(arguments);
+    try {
+      const FileSizeLimit limit(file_size_limit);
+      ended.exit_code = qx::main_sequence();
+    } catch (const ProgramEnded& end) {
+      ended.exit_code = end.code;
+    }
+    qx::set_program_end(nullptr);
   }
-  qx::set_program_end(nullptr);
-  dos::console_capture(nullptr);
-  dos::set_keyboard(nullptr);
-  port::set_port(nullptr);
-  dos::set_clock(nullptr);
   if (output != nullptr) ended.output = *output;
   return ended;
 }

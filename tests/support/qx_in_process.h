@@ -6,17 +6,13 @@
 #include "tests/support/test_keys.h"
 #include "platform/port/port.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/qx_ended.h"
 
 // QX's command line run inside the test's process, as the program would
 // run it from a fresh start, on a port and keys the test gives and the fake
 // clock: its output collected as bytes, its end (however it ends) its exit
 // code.
 namespace test_support {
-
-struct QxEnded {
-  int exit_code;
-  std::string output;
-};
 
 // Runs QX with the arguments (as typed after the program name, in UTF-8) in
 // the current folder. file_size_limit, when not -1, is the most a file may

@@ -18,7 +18,7 @@ QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer) {
   FakeLine line(clock, handheld);
   TestKeys keys(std::string(1, answer), [&handheld] { return handheld.finished(); }, true);
   const QxEnded ended = run_qx({tail}, line, clock, keys);
-  return {ended.exit_code, ended.output, handheld.passed()};
+  return {ended, handheld.passed()};
 }
 
 std::vector<Bytes> sent_by_pc(const QxRun& run) {

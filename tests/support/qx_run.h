@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "tests/support/block_handheld.h"
+#include "tests/support/qx_ended.h"
 
 namespace test_support {
 
-struct QxRun {
-  int exit_code = 0;
-  std::string output;  // standard output, code page 437
+// The output is code page 437; passed holds the blocks as they crossed the line.
+struct QxRun : QxEnded {
   std::vector<BlockHandheld::Passed> passed;
 };
 

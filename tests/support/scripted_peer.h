@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/keyboard.h"
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "tests/support/fake_clock.h"
 #include "transfer/link/line.h"

@@ -3,6 +3,7 @@
 #include "transfer/link/line.h"
 
 #include "platform/dos/clock.h"
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 
 namespace qx {

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/view_root.h"
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "transfer/run/program_end.h"
 

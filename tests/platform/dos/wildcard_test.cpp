@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/dos/dos_find.h"
+#include "platform/dos/dos_wildcards.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "platform/port/port_error.h"
 #include "tests/support/child_process.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 #include "transfer/front/language_byte.h"
 
 namespace {
 
-using front_test::Finished;
+using front_test::QxEnded;
 using front_test::ScratchDir;
 
 const std::string USAGE_ENGLISH =
@@ -105,9 +105,9 @@ TEST(CommandLineProgram, EndsAsTheCommandLineSays) {
     std::string line;
     for (const std::string& a : c.args) line += " " + a;
     SCOPED_TRACE("QX" + line + " with keys \"" + c.input + "\"");
-    Finished run = front_test::run(english, c.args, dir.path(), c.input);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.code, c.code);
+    QxEnded run = front_test::run(english, c.args, dir.path(), c.input);
+    EXPECT_EQ(run.output, c.out);
+    EXPECT_EQ(run.exit_code, c.code);
   }
 }
 
@@ -116,9 +116,9 @@ TEST(CommandLineProgram, UsageInEveryLanguage) {
   for (auto [language, usage] : {std::pair{"/e", &USAGE_ENGLISH}, {"/f", &USAGE_FRENCH}, {"", &USAGE_GERMAN}}) {
     SCOPED_TRACE(language);
     ScratchDir own;
-    Finished run = front_test::run(front_test::program_copy(own.path(), language), {"/?"}, own.path());
-    EXPECT_EQ(run.out, "\r\n" + *usage);
-    EXPECT_EQ(run.code, 255);
+    QxEnded run = front_test::run(front_test::program_copy(own.path(), language), {"/?"}, own.path());
+    EXPECT_EQ(run.output, "\r\n" + *usage);
+    EXPECT_EQ(run.exit_code, 255);
   }
 }
 
@@ -126,10 +126,10 @@ TEST(CommandLineProgram, UsageInEveryLanguage) {
 TEST(CommandLineProgram, AccentedSwitchLetterIsFolded) {
   ScratchDir dir;
   const std::string german = front_test::program_copy(dir.path());
-  Finished run = front_test::run(german, {"/é"}, dir.path());
-  EXPECT_EQ(run.out, "English installed\r\n" + MENU_LEFT);
-  Finished bad = front_test::run(german, {"/ü"}, dir.path());
-  EXPECT_EQ(bad.out, "Switch not understood: U\r\n" + USAGE_ENGLISH);
+  QxEnded run = front_test::run(german, {"/é"}, dir.path());
+  EXPECT_EQ(run.output, "English installed\r\n" + MENU_LEFT);
+  QxEnded bad = front_test::run(german, {"/ü"}, dir.path());
+  EXPECT_EQ(bad.output, "Switch not understood: U\r\n" + USAGE_ENGLISH);
 }
 
 // The marker before the default-language byte occurs once in the program

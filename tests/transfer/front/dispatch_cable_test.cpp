@@ -3,12 +3,12 @@
 // one-key menu's server mode answers the handheld.
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 
 namespace {
 
 using front_test::Background;
-using front_test::Finished;
+using front_test::QxEnded;
 using front_test::ScratchDir;
 
 const std::string SIMULATOR = QX_BIN_DIR "/corvantix-sim";
@@ -38,8 +38,8 @@ TEST(Dispatch, NamesGoWhereTheSwitchesSay) {
     const std::string cable = pc / "cable";
     const std::string english = front_test::program_copy(pc.path(), "/e");
     Background simulator(SIMULATOR, {"serve", handheld.path(), "--cable", cable, "--requests", c.requests}, handheld.path());
-    Finished qx = front_test::run(english, c.args, pc.path(), "", {"QX_PORT=cable:" + cable});
-    EXPECT_EQ(qx.code, 0) << qx.out;
+    QxEnded qx = front_test::run(english, c.args, pc.path(), "", {"QX_PORT=cable:" + cable});
+    EXPECT_EQ(qx.exit_code, 0) << qx.output;
     EXPECT_EQ(simulator.wait_exit(), 0);
     if (!c.handheld_file.empty()) {
       EXPECT_EQ(front_test::read_file(handheld / c.handheld_file), "from the PC");
@@ -55,10 +55,10 @@ TEST(Dispatch, LanguageSwitchThenServerMode) {
   const std::string cable = pc / "cable";
   const std::string german = front_test::program_copy(pc.path());
   Background handheld(SIMULATOR, {"request", "--cable", cable, "quit"}, pc.path());
-  Finished qx = front_test::run(german, {"/e", "/s"}, pc.path(), "", {"QX_PORT=cable:" + cable});
-  EXPECT_EQ(qx.out.substr(0, 19), "English installed\r\n");
-  EXPECT_NE(qx.out.find("Waiting for connection ..."), std::string::npos);
-  EXPECT_EQ(qx.code, 0);
+  QxEnded qx = front_test::run(german, {"/e", "/s"}, pc.path(), "", {"QX_PORT=cable:" + cable});
+  EXPECT_EQ(qx.output.substr(0, 19), "English installed\r\n");
+  EXPECT_NE(qx.output.find("Waiting for connection ..."), std::string::npos);
+  EXPECT_EQ(qx.exit_code, 0);
   EXPECT_EQ(handheld.wait_exit(), 0);
 }
 
@@ -72,10 +72,10 @@ TEST(Menu, ServerAnswersTheHandheldThenTheMenuReturns) {
   ASSERT_TRUE(qx.wait_for(HIDE));
   qx.type("s");
   ASSERT_TRUE(qx.wait_for("Waiting for connection ..."));
-  front_test::Finished handheld =
+  front_test::QxEnded handheld =
       front_test::run(SIMULATOR, {"request", "--cable", cable, "list *.*", "quit"}, dir.path());
-  EXPECT_EQ(handheld.code, 0) << handheld.out;
-  EXPECT_NE(handheld.out.find("HELLO.TXT"), std::string::npos) << handheld.out;
+  EXPECT_EQ(handheld.exit_code, 0) << handheld.output;
+  EXPECT_NE(handheld.output.find("HELLO.TXT"), std::string::npos) << handheld.output;
   ASSERT_TRUE(qx.wait_for(HIDE, 2));
   qx.type("q");
   EXPECT_EQ(qx.wait_exit(), 0);

@@ -6,6 +6,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/qx_ended.h"
 #include "tests/support/scratch_dir.h"
 
 // QX.COM as a program for the front end's tests, on the test support's
@@ -14,6 +15,7 @@
 namespace front_test {
 
 using test_support::count_of;
+using test_support::QxEnded;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::write_file;
@@ -24,15 +26,11 @@ std::string built_program();
 // given language switch ("/e", "/f"; empty keeps German).
 std::string program_copy(const std::string& dir, const std::string& language_switch = "");
 
-struct Finished {
-  std::string out;  // standard output, as bytes
-  int code = -1;    // exit code, or 128 + the signal that ended it; -1 when it did not end in time
-};
-
 // Runs program in dir with input on standard input and its output read to
-// its end; the program has no controlling terminal.
-Finished run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-             std::string_view input = "", const std::vector<std::string>& environment = {});
+// its end; the program has no controlling terminal. The exit code is 128 +
+// the signal that ended it, -1 when it did not end in time.
+QxEnded run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+            std::string_view input = "", const std::vector<std::string>& environment = {});
 
 // A program running in the background with its input closed, killed if it
 // is still running at the end.

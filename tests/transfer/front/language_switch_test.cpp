@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 
 namespace {
 
-using front_test::Finished;
+using front_test::QxEnded;
 using front_test::ScratchDir;
 
 const std::string MENU_LEFT_ENGLISH = "Press the first letter of the option you require\r\n\r\n";
@@ -27,7 +27,7 @@ constexpr uid_t NOBODY = 65534;
 
 // The language a program file speaks at its next start.
 std::string bad_switch_text(const std::string& program, const std::string& dir) {
-  std::string out = front_test::run(program, {"/x"}, dir).out;
+  std::string out = front_test::run(program, {"/x"}, dir).output;
   return out.substr(0, out.find(':'));
 }
 
@@ -50,9 +50,9 @@ TEST(LanguageSwitch, WritableProgramFileKeepsTheNewLanguage) {
   ScratchDir dir;
   const std::string program = front_test::program_copy(dir.path());
   ASSERT_EQ(::chmod(program.c_str(), 0751), 0);
-  Finished run = front_test::run(program, {"/f"}, dir.path());
-  EXPECT_EQ(run.out, "Français installé\r\n" + MENU_LEFT_FRENCH);
-  EXPECT_EQ(run.code, 0);
+  QxEnded run = front_test::run(program, {"/f"}, dir.path());
+  EXPECT_EQ(run.output, "Français installé\r\n" + MENU_LEFT_FRENCH);
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(bad_switch_text(program, dir.path()), "Option non valable");
   EXPECT_EQ(stat_of(program).st_mode & 07777, 0751u);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"QX.COM"});  // no temporary file left
@@ -62,8 +62,8 @@ TEST(LanguageSwitch, SameLanguageIsWrittenAgain) {
   ScratchDir dir;
   const std::string program = front_test::program_copy(dir.path(), "/e");
   ino_t before = stat_of(program).st_ino;
-  Finished run = front_test::run(program, {"/e"}, dir.path());
-  EXPECT_EQ(run.out, "English installed\r\n" + MENU_LEFT_ENGLISH);
+  QxEnded run = front_test::run(program, {"/e"}, dir.path());
+  EXPECT_EQ(run.output, "English installed\r\n" + MENU_LEFT_ENGLISH);
   EXPECT_NE(stat_of(program).st_ino, before);  // the running program: a new file renamed into place
 }
 
@@ -82,10 +82,10 @@ TEST(LanguageSwitch, FileInAFolderTheUserMayNotWriteIsChangedInPlace) {
   ASSERT_EQ(::chown(program.c_str(), NOBODY, NOBODY), 0);
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   const std::string nobody = std::to_string(NOBODY);
-  Finished run = front_test::run("/usr/bin/setpriv",
+  QxEnded run = front_test::run("/usr/bin/setpriv",
                                  {"--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", runner, "/f"},
                                  dir.path());
-  EXPECT_EQ(run.out, "Français installé\r\n" + MENU_LEFT_FRENCH);
+  EXPECT_EQ(run.output, "Français installé\r\n" + MENU_LEFT_FRENCH);
   EXPECT_EQ(bad_switch_text(link, dir.path()), "Option non valable");
   EXPECT_EQ(stat_of(program).st_uid, NOBODY);
   EXPECT_EQ(bad_switch_text(runner, runner_dir.path()), "Option nicht gültig");
@@ -97,9 +97,9 @@ TEST(LanguageSwitch, ReadOnlyProgramFileChangesThisRunOnly) {
   const std::string program = front_test::program_copy(dir.path(), "/e");
   ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
   const std::string before = front_test::read_file(program);
-  Finished run = front_test::run(program, {"/d"}, dir.path());
-  EXPECT_EQ(run.out, PROTECTED_GERMAN + MENU_LEFT_GERMAN);
-  EXPECT_EQ(run.code, 0);
+  QxEnded run = front_test::run(program, {"/d"}, dir.path());
+  EXPECT_EQ(run.output, PROTECTED_GERMAN + MENU_LEFT_GERMAN);
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(front_test::read_file(program), before);
   EXPECT_EQ(bad_switch_text(program, dir.path()), "Switch not understood");
 }
@@ -126,10 +126,10 @@ TEST_P(LanguageSwitchByAnotherUser, ChangesOnlyAFileThatUserMayWriteAndKeepsItsO
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   const std::string before = front_test::read_file(program);
   const std::string nobody = std::to_string(NOBODY);
-  Finished run = front_test::run("/usr/bin/setpriv",
+  QxEnded run = front_test::run("/usr/bin/setpriv",
                                  {"--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", program, "/e"},
                                  dir.path());
-  EXPECT_EQ(run.out, c.message + MENU_LEFT_ENGLISH);
+  EXPECT_EQ(run.output, c.message + MENU_LEFT_ENGLISH);
   EXPECT_EQ(front_test::read_file(program) != before, c.changed);
   EXPECT_EQ(stat_of(program).st_uid, c.owner);
   EXPECT_EQ(stat_of(program).st_gid, c.owner);
@@ -146,12 +146,12 @@ TEST(LanguageSwitch, MissingProgramFileChangesThisRunOnly) {
   ScratchDir dir;
   ScratchDir elsewhere;
   const std::string program = front_test::program_copy(dir.path());
-  Finished run = front_test::run(program, {"/e"}, elsewhere.path());
-  EXPECT_EQ(run.out, NOT_HERE_ENGLISH + MENU_LEFT_ENGLISH);
+  QxEnded run = front_test::run(program, {"/e"}, elsewhere.path());
+  EXPECT_EQ(run.output, NOT_HERE_ENGLISH + MENU_LEFT_ENGLISH);
   EXPECT_EQ(bad_switch_text(program, dir.path()), "Option nicht gültig");
   // A directory of that name is no program file, and it is not written.
   ASSERT_EQ(::mkdir((elsewhere / "QX.COM").c_str(), 0755), 0);
-  EXPECT_EQ(front_test::run(program, {"/e"}, elsewhere.path()).out, PROTECTED_ENGLISH + MENU_LEFT_ENGLISH);
+  EXPECT_EQ(front_test::run(program, {"/e"}, elsewhere.path()).output, PROTECTED_ENGLISH + MENU_LEFT_ENGLISH);
 }
 
 // The language changes before the switches are checked: the complaint comes
@@ -159,10 +159,10 @@ TEST(LanguageSwitch, MissingProgramFileChangesThisRunOnly) {
 TEST(LanguageSwitch, ChangeComesBeforeTheCombinationCheck) {
   ScratchDir dir;
   const std::string program = front_test::program_copy(dir.path());
-  Finished run = front_test::run(program, {"/f", "/t/r"}, dir.path());
-  EXPECT_EQ(run.out.substr(0, run.out.find("Transfert de")),
+  QxEnded run = front_test::run(program, {"/f", "/t/r"}, dir.path());
+  EXPECT_EQ(run.output.substr(0, run.output.find("Transfert de")),
             "Français installé\r\nCombinaison invalide de paramètres\r\n\r\n");
-  EXPECT_EQ(run.code, 255);
+  EXPECT_EQ(run.exit_code, 255);
 }
 
 // A link named QX.COM leads to the program file that is changed.
@@ -171,7 +171,7 @@ TEST(LanguageSwitch, LinkedProgramFileIsChangedThroughTheLink) {
   ScratchDir work;
   const std::string program = front_test::program_copy(dir.path());
   ASSERT_EQ(::symlink(program.c_str(), (work / "QX.COM").c_str()), 0);
-  EXPECT_EQ(front_test::run(program, {"/e"}, work.path()).out, "English installed\r\n" + MENU_LEFT_ENGLISH);
+  EXPECT_EQ(front_test::run(program, {"/e"}, work.path()).output, "English installed\r\n" + MENU_LEFT_ENGLISH);
   struct stat link {};
   ASSERT_EQ(::lstat((work / "QX.COM").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));

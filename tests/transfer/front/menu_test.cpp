@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "front_support.h"
 #include "tests/support/wait_for.h"
+#include "tests/transfer/front/front_support.h"
 
 namespace {
 

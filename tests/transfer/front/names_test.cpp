@@ -8,8 +8,8 @@
 #include <cstring>
 #include <map>
 
-#include "front_support.h"
 #include "platform/dos/dos_codes.h"
+#include "tests/transfer/front/front_support.h"
 #include "transfer/names/names.h"
 
 namespace {

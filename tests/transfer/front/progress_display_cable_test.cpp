@@ -76,11 +76,11 @@ TEST(ProgressDisplayOnTheCable, RedirectedOutputHoldsOnlyTheOrdinaryLines) {
   Cable cable;
   front_test::write_file(cable.root / "hand/BIG.DAT", cable.content);
   front_test::Background handheld(SIMULATOR, cable.serving(2), cable.root / "hand");
-  const front_test::Finished qx =
+  const front_test::QxEnded qx =
       front_test::run(cable.qx, {"/r", "BIG.DAT", "X.DAT"}, cable.root / "pc", "", cable.environment());
-  EXPECT_EQ(qx.out, waiting() + cleared() + waiting() + cleared() + "Receiving X.DAT" + SUCCESSFUL + cleared() +
+  EXPECT_EQ(qx.output, waiting() + cleared() + waiting() + cleared() + "Receiving X.DAT" + SUCCESSFUL + cleared() +
                         summary(1, 1));
-  EXPECT_EQ(qx.code, 0);
+  EXPECT_EQ(qx.exit_code, 0);
   EXPECT_EQ(handheld.wait_exit(), 0);
   EXPECT_EQ(front_test::read_file(cable.root / "pc/X.DAT"), cable.content);
 }

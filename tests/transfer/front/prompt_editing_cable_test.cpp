@@ -3,7 +3,7 @@
 // keys that are no characters change neither the screen nor the name.
 #include <gtest/gtest.h>
 
-#include "front_support.h"
+#include "tests/transfer/front/front_support.h"
 
 namespace {
 

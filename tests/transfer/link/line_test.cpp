@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/port/current_port.h"
 #include "tests/support/scripted_peer.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "tests/support/block_handheld.h"
 #include "tests/support/test_keys.h"

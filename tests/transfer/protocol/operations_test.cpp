@@ -7,6 +7,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/keyboard.h"
+#include "platform/port/current_port.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/link/exchange.h"
 #include "transfer/link/line.h"

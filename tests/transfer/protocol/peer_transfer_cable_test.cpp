@@ -26,11 +26,11 @@ TEST(PeerTransfer, ASendArrivesWithItsBytesDateAndTime) {
   set_file_time(session.pc("LETTER.DOC"), 2021, 3, 4, 5, 6, 8);
   const auto server = session.start_peer_server();
 
-  const Finished send = session.run_qx({"/t", "letter.doc"});
+  const QxEnded send = session.run_qx({"/t", "letter.doc"});
   EXPECT_EQ(send.exit_code, 0);
   EXPECT_EQ(send.output, file_line("Transmitting ", "LETTER.DOC", SUCCESSFUL) + summary(1, 1));
 
-  const Finished served = end_with_escape(*server);
+  const QxEnded served = end_with_escape(*server);
   EXPECT_EQ(served.exit_code, 0);
   EXPECT_EQ(served.output, server_output({cleared() + "Receiving LETTER.DOC" + SUCCESSFUL}));
   EXPECT_EQ(read_file(session.handheld("LETTER.DOC")), data);
@@ -44,11 +44,11 @@ TEST(PeerTransfer, AFetchArrivesWithItsBytesDateAndTime) {
   set_file_time(session.handheld("REPORT.TXT"), 1999, 12, 31, 23, 59, 58);
   const auto server = session.start_peer_server();
 
-  const Finished fetch = session.run_qx({"/r", "report.txt"});
+  const QxEnded fetch = session.run_qx({"/r", "report.txt"});
   EXPECT_EQ(fetch.exit_code, 0);
   EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "REPORT.TXT", SUCCESSFUL) + summary(1, 1));
 
-  const Finished served = end_with_escape(*server);
+  const QxEnded served = end_with_escape(*server);
   // The list request, then the file.
   EXPECT_EQ(served.output, server_output({"", cleared() + "Transmitting REPORT.TXT" + SUCCESSFUL}));
   EXPECT_EQ(read_file(session.pc("REPORT.TXT")), data);
@@ -62,11 +62,11 @@ TEST(PeerTransfer, AListingShowsTheServedNamesInTheExactFormThatQxmenuReads) {
   write_file(session.handheld("C.DOC"), "");
   const auto server = session.start_peer_server();
 
-  const Finished listing = session.run_qx({"/l", "*.txt"});
+  const QxEnded listing = session.run_qx({"/l", "*.txt"});
   EXPECT_EQ(listing.exit_code, 0);
   EXPECT_EQ(listing.output, waiting() + cleared() + "A.TXT\r\nB.TXT\r\n" + found(2));
 
-  const Finished served = end_with_escape(*server);
+  const QxEnded served = end_with_escape(*server);
   EXPECT_EQ(served.output, server_output({""}));  // a list leaves no line of its own
 }
 

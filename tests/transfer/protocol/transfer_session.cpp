@@ -25,7 +25,7 @@ std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string
   return std::make_unique<Process>(options);
 }
 
-Finished TransferSession::run_qx(const std::vector<std::string>& arguments) {
+QxEnded TransferSession::run_qx(const std::vector<std::string>& arguments) {
   const auto process = start_qx(arguments);
   process->close_input();
   if (!process->wait(test_support::PATIENCE)) {
@@ -54,7 +54,7 @@ std::unique_ptr<Process> TransferSession::start_requests(const std::vector<std::
   return std::make_unique<Process>(run);
 }
 
-Finished end_with_escape(Process& server) {
+QxEnded end_with_escape(Process& server) {
   server.write_input("\x1b");
   if (!server.wait(test_support::PATIENCE)) {
     server.stop();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/transfer/protocol/in_process.h"

@@ -1,6 +1,6 @@
 // The port in force. It is opened on first use, so that commands that never
 // reach the link do not need one; a port that cannot be had ends the program.
-#include "platform/port/port.h"
+#include "platform/port/current_port.h"
 
 #include <cstdio>
 #include <cstdlib>
