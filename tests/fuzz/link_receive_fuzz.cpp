@@ -14,6 +14,7 @@
 
 #include "platform/port/current_port.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/lines_at_rest.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
 
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test_support::FakeLine line(clock, peer);
   dos::set_clock(&clock);
   port::set_port(&line);
-  qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
+  test_support::lines_at_rest();
 
   const auto buffer = std::make_unique<std::uint8_t[]>(capacity);
   std::size_t received = 0;

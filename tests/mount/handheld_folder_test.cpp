@@ -18,7 +18,7 @@
 #include "platform/port/current_port.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/transfer/protocol/in_process.h"
-#include "transfer/link/line.h"
+#include "tests/support/lines_at_rest.h"
 
 namespace qxtest {
 namespace {
@@ -52,7 +52,7 @@ class MountFolder : public ::testing::Test {
     dos::set_clock(&run.clock);
     port::set_port(&port);
     dos::console_capture(&console);
-    qx::delay_ticks(qx::TURNAROUND_TICKS);
+    test_support::lines_at_rest();
   }
   // The cached copy of a handheld file: named by the name's bytes in hex
   // digits.

@@ -7,24 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/support/qx_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-using test_support::Process;
-using test_support::seconds;
+using test_support::QxEnded;
 
-struct Ran {
-  int code;
-  std::string out;
-};
-
-Ran run(const std::vector<std::string>& argv, const std::string& directory = "") {
-  Process program({argv, directory, {{"QX_PORT", "cable:/nonexistent/qx-cable"}}});
-  program.close_input();
-  EXPECT_TRUE(program.wait(seconds(60))) << argv[0];
-  return {program.exit_code(), program.output()};
+QxEnded run(const std::vector<std::string>& argv, const std::string& directory = "") {
+  return test_support::run_program({argv, directory, {{"QX_PORT", "cable:/nonexistent/qx-cable"}}});
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
@@ -40,12 +31,12 @@ class StandardOptions : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(StandardOptions, VersionIsTheProjectsAndHelpIsTheUsage) {
   const std::string program = std::string(QX_BIN_DIR "/") + GetParam().name;
-  const Ran version = run({program, "--version"});
-  EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, std::string(GetParam().name) + " " + QX_PROJECT_VERSION + "\n");
-  const Ran help = run({program, "--help"});
-  EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(first_line(help.out), GetParam().help_first_line);
+  const QxEnded version = run({program, "--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, std::string(GetParam().name) + " " + QX_PROJECT_VERSION + "\n");
+  const QxEnded help = run({program, "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(first_line(help.output), GetParam().help_first_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, StandardOptions,
@@ -61,11 +52,11 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, StandardOptions,
                          });
 
 TEST(StandardOptions, QxHelpAlsoNamesThePortAndTheManual) {
-  const Ran help = run({QX_BIN_DIR "/qx", "--help"});
-  EXPECT_NE(help.out.find("Gebrauch: QX <Quelle> <Ziel> /s /t /r /l /e /f /d"), std::string::npos);
-  EXPECT_NE(help.out.find("QX_PORT"), std::string::npos);
-  EXPECT_NE(help.out.find("QX_WAIT=SECONDS"), std::string::npos);
-  EXPECT_NE(help.out.find("man qx"), std::string::npos);
+  const QxEnded help = run({QX_BIN_DIR "/qx", "--help"});
+  EXPECT_NE(help.output.find("Gebrauch: QX <Quelle> <Ziel> /s /t /r /l /e /f /d"), std::string::npos);
+  EXPECT_NE(help.output.find("QX_PORT"), std::string::npos);
+  EXPECT_NE(help.output.find("QX_WAIT=SECONDS"), std::string::npos);
+  EXPECT_NE(help.output.find("man qx"), std::string::npos);
 }
 
 // Beside another word, --help and --version are PC names as before: a send
@@ -73,12 +64,12 @@ TEST(StandardOptions, QxHelpAlsoNamesThePortAndTheManual) {
 // second name opens the menu, which the end of input leaves.
 TEST(StandardOptions, WithAnotherArgumentTheWordsAreNames) {
   test_support::ScratchDir folder;
-  const Ran send = run({QX_BIN_DIR "/qx", "--version", "/t"}, folder.path());
-  EXPECT_NE(send.out.find("Keine Dateien gefunden"), std::string::npos) << send.out;
-  const Ran menu = run({QX_BIN_DIR "/qx", "--help", "x"}, folder.path());
-  EXPECT_EQ(menu.code, 0);
-  EXPECT_EQ(menu.out.find("Gebrauch"), std::string::npos) << menu.out;
-  EXPECT_EQ(menu.out.find("QX_PORT"), std::string::npos) << menu.out;
+  const QxEnded send = run({QX_BIN_DIR "/qx", "--version", "/t"}, folder.path());
+  EXPECT_NE(send.output.find("Keine Dateien gefunden"), std::string::npos) << send.output;
+  const QxEnded menu = run({QX_BIN_DIR "/qx", "--help", "x"}, folder.path());
+  EXPECT_EQ(menu.exit_code, 0);
+  EXPECT_EQ(menu.output.find("Gebrauch"), std::string::npos) << menu.output;
+  EXPECT_EQ(menu.output.find("QX_PORT"), std::string::npos) << menu.output;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/patience.h"
 #include "tests/support/port_stand_in.h"
+#include "tests/support/qx_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wait_for.h"
 
@@ -38,14 +39,11 @@ bool holds_handheld_end(const std::string& cable, pid_t pid) {
   return held;
 }
 
-struct Checked {
-  int code;
-  std::string out;
-};
+using test_support::QxEnded;
 
 // The plug at the cable's handheld end; the check at its PC end, or
 // through the stand-in when through_ppdev.
-Checked check_with_plug(const std::vector<std::string>& plug_options, bool through_ppdev = false) {
+QxEnded check_with_plug(const std::vector<std::string>& plug_options, bool through_ppdev = false) {
   test_support::ScratchDir scratch;
   const std::string cable = scratch / "cable";
   std::optional<test_support::PortStandIn> stand_in;
@@ -59,22 +57,22 @@ Checked check_with_plug(const std::vector<std::string>& plug_options, bool throu
                  scratch.path(),
                  {{"QX_PORT", stand_in ? stand_in->device() : "cable:" + cable}}});
   check.close_input();
-  EXPECT_TRUE(check.wait(test_support::PATIENCE)) << check.output();
+  const QxEnded checked = test_support::program_end(check);
   plug.stop();
   EXPECT_EQ(plug.exit_code(), 0) << plug.errors();
-  return {check.exit_code(), check.output()};
+  return checked;
 }
 
 TEST(LoopbackPlug, EveryCombinationIsFollowedAndARateGivenOnTheCableAndThroughPpdev) {
   for (const bool through_ppdev : {false, true}) {
-    const Checked run = check_with_plug({}, through_ppdev);
-    EXPECT_EQ(run.code, 0) << run.out;
+    const QxEnded run = check_with_plug({}, through_ppdev);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     for (const char* row : {"D0 0 D1 0 -> Select 0 Paper End 0: followed", "D0 1 D1 0 -> Select 1 Paper End 0: followed",
                             "D0 0 D1 1 -> Select 0 Paper End 1: followed", "D0 1 D1 1 -> Select 1 Paper End 1: followed"}) {
-      EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+      EXPECT_NE(run.output.find(row), std::string::npos) << row << "\n" << run.output;
     }
-    EXPECT_NE(run.out.find("Link rate:  at most "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Result:     the port and the plug pass the loopback test"), std::string::npos) << run.out;
+    EXPECT_NE(run.output.find("Link rate:  at most "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Result:     the port and the plug pass the loopback test"), std::string::npos) << run.output;
   }
 }
 
@@ -102,14 +100,14 @@ TEST(PortStandIn, IsCheckedAndItsLinesShown) {
 }
 
 TEST(LoopbackPlug, AStuckLineIsNamedWithItsPins) {
-  const Checked select = check_with_plug({"--stuck", "select"}, true);
-  EXPECT_EQ(select.code, 1) << select.out;
-  EXPECT_NE(select.out.find("Select does not follow D0 (pins 2 and 13)"), std::string::npos) << select.out;
-  EXPECT_EQ(select.out.find("Paper End does not follow"), std::string::npos) << select.out;
-  const Checked paper_end = check_with_plug({"--stuck", "paper-end"});
-  EXPECT_EQ(paper_end.code, 1) << paper_end.out;
-  EXPECT_NE(paper_end.out.find("Paper End does not follow D1 (pins 3 and 12)"), std::string::npos) << paper_end.out;
-  EXPECT_EQ(paper_end.out.find("Link rate"), std::string::npos) << paper_end.out;
+  const QxEnded select = check_with_plug({"--stuck", "select"}, true);
+  EXPECT_EQ(select.exit_code, 1) << select.output;
+  EXPECT_NE(select.output.find("Select does not follow D0 (pins 2 and 13)"), std::string::npos) << select.output;
+  EXPECT_EQ(select.output.find("Paper End does not follow"), std::string::npos) << select.output;
+  const QxEnded paper_end = check_with_plug({"--stuck", "paper-end"});
+  EXPECT_EQ(paper_end.exit_code, 1) << paper_end.output;
+  EXPECT_NE(paper_end.output.find("Paper End does not follow D1 (pins 3 and 12)"), std::string::npos) << paper_end.output;
+  EXPECT_EQ(paper_end.output.find("Link rate"), std::string::npos) << paper_end.output;
 }
 
 }  // namespace

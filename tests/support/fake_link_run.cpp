@@ -1,6 +1,6 @@
 #include "tests/support/fake_link_run.h"
 
-#include "transfer/link/line.h"
+#include "tests/support/lines_at_rest.h"
 #include "transfer/link/link_state.h"
 
 namespace test_support {
@@ -9,7 +9,7 @@ LinkRun::LinkRun(std::vector<Bytes> blocks, char answer)
     : handheld(std::move(blocks)),
       keyboard_(std::string(1, answer), [this] { return handheld.finished(); }, true),
       fakes_(clock, line_, keyboard_, &output) {
-  qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
+  lines_at_rest();
   qx::start_command();
 }
 

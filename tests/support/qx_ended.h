@@ -2,7 +2,8 @@
 #include <string>
 
 // How one run of QX ended, whether it ran in the test's process or as a
-// program: its exit code and its standard output, as bytes.
+// program (as another program of the tree ends too): its exit code and its
+// standard output, as bytes.
 namespace test_support {
 
 struct QxEnded {

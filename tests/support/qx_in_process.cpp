@@ -2,9 +2,9 @@
 
 #include "tests/support/fakes_in_force.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/lines_at_rest.h"
 #include "tests/support/program_end.h"
 #include "transfer/front/main_sequence.h"
-#include "transfer/link/line.h"
 #include "transfer/link/link_state.h"
 #include "transfer/run/program_end.h"
 #include "transfer/run/run_state.h"
@@ -16,12 +16,12 @@ namespace {
 void start_afresh(const std::vector<std::string>& arguments) {
   qx::start_run(qx::LANG_ENGLISH, arguments);
   qx::start_command();
-  qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
+  lines_at_rest();
 }
 
 }  // namespace
 
-QxEnded run_qx(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
+QxEnded run_qx_in_process(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
                long file_size_limit, std::string* output, int columns) {
   QxEnded ended{-1, {}};
   std::string* sink = output != nullptr ? output : &ended.output;

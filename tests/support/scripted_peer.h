@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/dos/keyboard.h"
-#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "tests/support/fake_clock.h"
-#include "transfer/link/line.h"
+#include "tests/support/fakes_in_force.h"
+#include "tests/support/lines_at_rest.h"
 #include "transfer/link/link_call.h"
 
 namespace test_support {
@@ -182,22 +182,17 @@ class ScriptedPeer : public port::Port {
 class LinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::set_clock(&clock);
-    port::set_port(&peer);
-    dos::set_keyboard(&keys);
-    qx::delay_ticks(qx::TURNAROUND_TICKS);
+    lines_at_rest();
     clock.sleeps.clear();
     clock.tick_reads = 0;
-  }
-  void TearDown() override {
-    dos::set_keyboard(nullptr);
-    port::set_port(nullptr);
-    dos::set_clock(nullptr);
   }
 
   FakeClock clock;
   ScriptedPeer peer{clock};
   dos::ScriptedKeyboard keys{""};
+
+ private:
+  FakesInForce fakes_{clock, peer, keys, nullptr};  // last: in force once the rest exists, gone before it
 };
 
 }  // namespace test_support

@@ -35,14 +35,7 @@ std::string program_copy(const std::string& dir, const std::string& language_swi
 
 QxEnded run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
             std::string_view input, const std::vector<std::string>& environment) {
-  test_support::ProcessOptions options{argv_of(program, args), dir, settings_of(environment)};
-  test_support::Process process(options);
-  process.write_input(input);
-  process.close_input();
-  QxEnded finished{-1, {}};  // -1 when it did not end in time
-  if (process.wait(test_support::PATIENCE)) finished.exit_code = process.exit_code();
-  finished.output = process.output();
-  return finished;
+  return test_support::run_program({argv_of(program, args), dir, settings_of(environment)}, input);
 }
 
 Background::Background(const std::string& program, const std::vector<std::string>& args, const std::string& dir)

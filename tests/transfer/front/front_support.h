@@ -6,7 +6,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_process.h"
-#include "tests/support/qx_ended.h"
+#include "tests/support/qx_program.h"
 #include "tests/support/scratch_dir.h"
 
 // QX.COM as a program for the front end's tests, on the test support's

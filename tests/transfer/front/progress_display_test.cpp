@@ -128,7 +128,7 @@ Ran run_command(const DisplayCase& c, const std::string& content, int columns) {
   handheld.on_passed = [&clock](const test_support::BlockHandheld::Passed&) {
     clock.advance(qx::PROGRESS_TICKS * FakeClock::STEPS_PER_TICK);
   };
-  const test_support::QxEnded ended = test_support::run_qx(c.command, line, clock, keys, -1, nullptr, columns);
+  const test_support::QxEnded ended = test_support::run_qx_in_process(c.command, line, clock, keys, -1, nullptr, columns);
   Ran ran{ended.output, ended.exit_code, {}, {}};
   if (*c.arrives_on_pc != '\0') ran.arrived = front_test::read_file(pc / c.arrives_on_pc);
   for (const auto& block : handheld.passed()) {

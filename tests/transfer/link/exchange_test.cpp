@@ -11,6 +11,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_peer.h"
 #include "transfer/console/messages.h"
+#include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
 #include "transfer/link/link_state.h"
 

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/clock.h"
-#include "platform/port/current_port.h"
 #include "platform/port/port.h"
 #include "tests/support/block_handheld.h"
 #include "tests/support/test_keys.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fakes_in_force.h"
+#include "tests/support/lines_at_rest.h"
 #include "tests/support/link_traffic.h"
 #include "tests/support/shared_core_line.h"
 #include "transfer/link/exchange.h"
@@ -50,20 +50,12 @@ class LinkEnds {
   LinkEnds(Core core, std::vector<Bytes> handheld_blocks) : handheld(std::move(handheld_blocks)) {
     if (core == Core::OWN) {
       own_core_.emplace(clock, handheld);
-      dos::set_clock(&clock);
-      port::set_port(&*own_core_);
+      fakes_.emplace(clock, *own_core_, bound_, nullptr);
     } else {
       shared_core_.emplace(clock, handheld);
-      dos::set_clock(&*shared_core_);
-      port::set_port(&*shared_core_);
+      fakes_.emplace(*shared_core_, *shared_core_, bound_, nullptr);
     }
-    dos::set_keyboard(&bound_);
-    qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
-  }
-  ~LinkEnds() {
-    dos::set_keyboard(nullptr);
-    port::set_port(nullptr);
-    dos::set_clock(nullptr);
+    test_support::lines_at_rest();
   }
   LinkEnds(const LinkEnds&) = delete;
   LinkEnds& operator=(const LinkEnds&) = delete;
@@ -76,6 +68,7 @@ class LinkEnds {
   std::optional<test_support::SharedCoreLine> shared_core_;
   const std::uint64_t give_up_at_ = clock.now() + GIVE_UP_TICKS * FakeClock::STEPS_PER_TICK;
   test_support::TestKeys bound_{"", [this] { return clock.now() >= give_up_at_; }};
+  std::optional<test_support::FakesInForce> fakes_;  // last: in force once the rest exists, gone before it
 };
 
 struct BlockCase {

@@ -8,7 +8,7 @@
 #include "tests/support/expected_output.h"
 #include "tests/support/files.h"
 #include "tests/support/handheld_messages.h"
-#include "tests/support/qx_run.h"
+#include "tests/support/qx_on_blocks.h"
 #include "tests/support/sandbox.h"
 #include "transfer/protocol/messages.h"
 
@@ -44,7 +44,7 @@ TEST(HiddenEntries, AFetchLeavesDotFilesAsTheyWereByLongAndShortName) {
     blocks.push_back(file_reply(qx::ST_EXISTS, 512, 5));
     blocks.push_back(Bytes{'E', 'V', 'I', 'L', '!'});
   }
-  const QxRun run = run_qx("/r *.*", blocks);
+  const QxOnBlocks run = run_qx_on_blocks("/r *.*", blocks);
 
   EXPECT_EQ(read_file(".bashrc"), BASHRC);
   EXPECT_EQ(read_file(".profile"), PROFILE);
@@ -69,7 +69,7 @@ TEST(HiddenEntries, AServerModeStoreIsDrainedAndRefusedAndAFetchFindsNothing) {
   sandbox();
   for (const std::string& name : names_of_bashrc()) {
     place_dot_files();
-    const QxRun run = run_qx("/s", {store_request(512, 700, name), Bytes(512, 'x'), Bytes(188, 'y'),
+    const QxOnBlocks run = run_qx_on_blocks("/s", {store_request(512, 700, name), Bytes(512, 'x'), Bytes(188, 'y'),
                                     fetch_request(512, name), quit_request()});
     EXPECT_EQ(read_file(".bashrc"), BASHRC) << name;
     EXPECT_EQ(folder_names(), FIXTURE_WITH_DOT_FILES) << name;

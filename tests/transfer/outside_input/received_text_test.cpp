@@ -9,7 +9,7 @@
 #include "tests/support/expected_output.h"
 #include "tests/support/files.h"
 #include "tests/support/handheld_messages.h"
-#include "tests/support/qx_run.h"
+#include "tests/support/qx_on_blocks.h"
 #include "tests/support/sandbox.h"
 #include "transfer/protocol/messages.h"
 
@@ -27,7 +27,7 @@ bool holds_foreign_control_bytes(const std::string& output) {
 
 TEST(ReceivedText, ListedNamesShowControlBytesAsQuestionMarksAndKeepTheRest) {
   fresh_folder();
-  const QxRun run = run_qx("/l *.*", {name_list({"A\x1b]0;owned\x07.TXT", "B\r\n\t   2 files found", "PLAIN.TXT",
+  const QxOnBlocks run = run_qx_on_blocks("/l *.*", {name_list({"A\x1b]0;owned\x07.TXT", "B\r\n\t   2 files found", "PLAIN.TXT",
                                                  "CAF\x82.TXT", "\x7f\x1b[2J"})});
   EXPECT_EQ(run.output, waiting() + cleared() +
                             "A?]0;owned?.TXT\r\n"
@@ -57,7 +57,7 @@ TEST(ReceivedText, EveryPerFileLineShowsTheHandheldsNameDefused) {
   };
   for (const EchoCase& c : cases) {
     write_file(fresh_folder() + "/" + evil, "secret");  // a PC file by that very name
-    const QxRun run = run_qx(c.tail, c.blocks);
+    const QxOnBlocks run = run_qx_on_blocks(c.tail, c.blocks);
     EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << "\n" << run.output;
     EXPECT_FALSE(holds_foreign_control_bytes(run.output)) << c.what << "\n" << run.output;
   }

@@ -27,9 +27,9 @@ QxEnded InProcess::qx(const std::vector<std::string>& arguments, const std::stri
 }
 
 QxEnded InProcess::qx_with_keys(const std::vector<std::string>& arguments, dos::Keyboard& keys, long file_size_limit) {
-  if (simulator) return run_qx(arguments, *simulator, clock, keys, file_size_limit);
+  if (simulator) return run_qx_in_process(arguments, *simulator, clock, keys, file_size_limit);
   SilentLine silent;
-  return run_qx(arguments, silent, clock, keys, file_size_limit);
+  return run_qx_in_process(arguments, silent, clock, keys, file_size_limit);
 }
 
 }  // namespace qxtest

@@ -5,12 +5,13 @@
 // connection limit.
 #include <gtest/gtest.h>
 
-#include "platform/dos/console.h"
+#include <optional>
+
 #include "platform/dos/keyboard.h"
-#include "platform/port/current_port.h"
+#include "tests/support/fakes_in_force.h"
+#include "tests/support/lines_at_rest.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/link/exchange.h"
-#include "transfer/link/line.h"
 #include "transfer/protocol/fetch.h"
 #include "transfer/protocol/listing.h"
 #include "transfer/protocol/send.h"
@@ -49,24 +50,21 @@ class RecordingReport : public qx::TransferReport {
 class Operations : public ::testing::Test {
  protected:
   void attach(port::Port& port) {
-    dos::set_clock(&run.clock);
-    port::set_port(&port);
-    dos::set_keyboard(&keys);
-    dos::console_capture(&console);
-    qx::delay_ticks(qx::TURNAROUND_TICKS);  // lines at rest, no turnaround owed
+    fakes_.emplace(run.clock, port, keys, &console);
+    test_support::lines_at_rest();
   }
   void serve(const std::vector<std::string>& options = {}) { attach(run.serve(options)); }
   void TearDown() override {
     qx::set_connection_limit(qx::NO_CONNECTION_LIMIT);
-    dos::console_capture(nullptr);
-    dos::set_keyboard(nullptr);
-    port::set_port(nullptr);
-    dos::set_clock(nullptr);
+    fakes_.reset();
   }
 
   InProcess run;
   dos::ScriptedKeyboard keys{""};
   std::string console;
+
+ private:
+  std::optional<test_support::FakesInForce> fakes_;
 };
 
 TEST_F(Operations, AListingGivesTheNamesAndTellsOnlyTheReport) {

@@ -26,7 +26,7 @@ TEST(PeerTransfer, ASendArrivesWithItsBytesDateAndTime) {
   set_file_time(session.pc("LETTER.DOC"), 2021, 3, 4, 5, 6, 8);
   const auto server = session.start_peer_server();
 
-  const QxEnded send = session.run_qx({"/t", "letter.doc"});
+  const QxEnded send = session.run_program({"/t", "letter.doc"});
   EXPECT_EQ(send.exit_code, 0);
   EXPECT_EQ(send.output, file_line("Transmitting ", "LETTER.DOC", SUCCESSFUL) + summary(1, 1));
 
@@ -44,7 +44,7 @@ TEST(PeerTransfer, AFetchArrivesWithItsBytesDateAndTime) {
   set_file_time(session.handheld("REPORT.TXT"), 1999, 12, 31, 23, 59, 58);
   const auto server = session.start_peer_server();
 
-  const QxEnded fetch = session.run_qx({"/r", "report.txt"});
+  const QxEnded fetch = session.run_program({"/r", "report.txt"});
   EXPECT_EQ(fetch.exit_code, 0);
   EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "REPORT.TXT", SUCCESSFUL) + summary(1, 1));
 
@@ -62,7 +62,7 @@ TEST(PeerTransfer, AListingShowsTheServedNamesInTheExactFormThatQxmenuReads) {
   write_file(session.handheld("C.DOC"), "");
   const auto server = session.start_peer_server();
 
-  const QxEnded listing = session.run_qx({"/l", "*.txt"});
+  const QxEnded listing = session.run_program({"/l", "*.txt"});
   EXPECT_EQ(listing.exit_code, 0);
   EXPECT_EQ(listing.output, waiting() + cleared() + "A.TXT\r\nB.TXT\r\n" + found(2));
 

@@ -89,7 +89,7 @@ TEST(PpdevPort, APortLeftInAnotherModeAndDirectionIsSetUpAfterTheClaim) {
 
   write_file(session.pc("A.TXT"), "through a port set up again");
   const auto simulator = session.start_simulator();
-  const QxEnded send = session.run_qx({"/t", "a.txt"});
+  const QxEnded send = session.run_program({"/t", "a.txt"});
   EXPECT_EQ(send.exit_code, 0) << send.output;
   EXPECT_EQ(read_file(session.handheld("A.TXT")), "through a port set up again");
   EXPECT_NE(session.stand_in->state().find("mode: compat\ndirection: forward\n"), std::string::npos)

@@ -36,7 +36,7 @@ TEST(QxWait, EachOperationEndsAsACommunicationsErrorOnceTheWaitPasses) {
     SilentLine silent;
     test_support::TestKeys keys;
     const std::uint32_t start = clock.ticks();
-    const QxEnded waited = run_qx(arguments, silent, clock, keys);
+    const QxEnded waited = run_qx_in_process(arguments, silent, clock, keys);
     EXPECT_EQ(waited.exit_code, 2);
     EXPECT_NE(waited.output.find("Communications error"), std::string::npos) << waited.output;
     EXPECT_FALSE(keys.esc_given());
@@ -53,7 +53,7 @@ TEST(QxWait, ServerModeWaitsForRequestsUntilEsc) {
   SilentLine silent;
   const std::uint32_t start = clock.ticks();
   test_support::TestKeys keys("", [&] { return clock.ticks() - start > FIVE_SECONDS; });
-  const QxEnded run = run_qx({"/s"}, silent, clock, keys);
+  const QxEnded run = run_qx_in_process({"/s"}, silent, clock, keys);
   EXPECT_TRUE(keys.esc_given());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output.find("Communications error"), std::string::npos) << run.output;
@@ -69,7 +69,7 @@ TEST(QxWait, AValueThatIsNoNumberOfSecondsEndsQxWithOneLine) {
     SilentLine silent;
     test_support::TestKeys keys;
     ::testing::internal::CaptureStderr();
-    const QxEnded run = run_qx({"/l", "*.*"}, silent, clock, keys);
+    const QxEnded run = run_qx_in_process({"/l", "*.*"}, silent, clock, keys);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.output, "");

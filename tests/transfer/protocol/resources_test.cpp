@@ -184,7 +184,7 @@ TEST(ServerResources, DescriptorsAndMemoryStayTheSameOverAThousandRequests) {
   std::istream input(&requests);
   SimulatedHandheld& handheld = run.request({}, &input);
   TestKeys keys;
-  const QxEnded qx = run_qx({"/s"}, handheld, run.clock, keys, -1, &qx_output);
+  const QxEnded qx = run_qx_in_process({"/s"}, handheld, run.clock, keys, -1, &qx_output);
   EXPECT_TRUE(handheld.finished());
   EXPECT_EQ(handheld.exit_code(), 0) << handheld.errors();
   EXPECT_EQ(handheld.output(), "quit: sent\n");

@@ -79,7 +79,7 @@ ScriptRun run_against_script(const HandheldFolders& folders, const std::vector<s
   BlockHandheld handheld(std::move(blocks));
   FakeLine line(clock, handheld);
   TestKeys keys("", [&handheld] { return handheld.finished(); });
-  ScriptRun run{run_qx(qx_arguments, line, clock, keys), {}};
+  ScriptRun run{run_qx_in_process(qx_arguments, line, clock, keys), {}};
   std::size_t taken = 0;
   for (const BlockHandheld::Passed& block : handheld.passed()) {
     if (block.from_pc) {

@@ -14,14 +14,6 @@ namespace {
 
 const std::string QUESTION = " - overwrite (Y/N)? ";
 
-QxEnded finish(Process& qx) {
-  if (!qx.wait(test_support::PATIENCE)) {
-    qx.stop();
-    ADD_FAILURE() << "QX did not finish: " << qx.output();
-  }
-  return {qx.exit_code(), qx.output()};
-}
-
 TEST(SimulatorOverCable, ASendAFetchAndAListingArriveWithTheirBytesAndDatesOnTheCableAndThroughPpdev) {
   for (const bool through_ppdev : {false, true}) {
     SCOPED_TRACE(through_ppdev ? "through ppdev" : "on the cable");
@@ -34,13 +26,13 @@ TEST(SimulatorOverCable, ASendAFetchAndAListingArriveWithTheirBytesAndDatesOnThe
     set_file_time(session.handheld("IN.DAT"), 1988, 6, 7, 8, 9, 10);
     const auto simulator = session.start_simulator({"--block-size", "1024"});
 
-    const QxEnded send = session.run_qx({"/t", "out.dat"});
+    const QxEnded send = session.run_program({"/t", "out.dat"});
     EXPECT_EQ(send.output, file_line("Transmitting ", "OUT.DAT", SUCCESSFUL) + summary(1, 1));
     EXPECT_EQ(send.exit_code, 0);
-    const QxEnded fetch = session.run_qx({"/r", "in.dat"});
+    const QxEnded fetch = session.run_program({"/r", "in.dat"});
     EXPECT_EQ(fetch.output, waiting() + cleared() + file_line("Receiving ", "IN.DAT", SUCCESSFUL) + summary(1, 1));
     EXPECT_EQ(fetch.exit_code, 0);
-    const QxEnded listing = session.run_qx({"/l", "*.DAT"});
+    const QxEnded listing = session.run_program({"/l", "*.DAT"});
     EXPECT_EQ(listing.output, waiting() + cleared() + "IN.DAT\r\nOUT.DAT\r\n" + found(2));
     EXPECT_EQ(listing.exit_code, 0);
 
@@ -69,7 +61,7 @@ TEST(SimulatorOverCable, OverwriteQuestionsAreAnsweredFromStandardInput) {
     asked = qx->output().find(QUESTION, asked) + 1;
     qx->write_input(answer);
   }
-  const QxEnded send = finish(*qx);
+  const QxEnded send = test_support::program_end(*qx);
   const std::string question_of = cleared() + "Transmitting ";
   EXPECT_EQ(send.output, waiting() + question_of + "A.TXT" + cleared() + "A.TXT" + QUESTION + "N \r\n" + cleared() +
                              waiting() + question_of + "B.TXT" + cleared() + "B.TXT" + QUESTION + "Y " +
@@ -91,7 +83,7 @@ TEST(SimulatorOverCable, AnswersPipedAheadAnswerTheQuestionsInOrder) {
   const auto qx = session.start_qx({"/r", "*.txt"});
   qx->write_input("yn");
   qx->close_input();
-  const QxEnded fetch = finish(*qx);
+  const QxEnded fetch = test_support::program_end(*qx);
   EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION + "Y " + waiting() +
                               cleared() + "Receiving A.TXT" + SUCCESSFUL + cleared() + waiting() + cleared() + "B.TXT" +
                               QUESTION + "N \r\n" + cleared() + summary(1, 2));
@@ -109,7 +101,7 @@ TEST(SimulatorOverCable, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
     const auto qx = session.start_qx({"/r", "A.TXT"});
     ASSERT_TRUE(qx->wait_for_output(QUESTION, test_support::PATIENCE)) << qx->output();
     qx->write_input(key);
-    const QxEnded fetch = finish(*qx);
+    const QxEnded fetch = test_support::program_end(*qx);
     EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION);
     EXPECT_EQ(fetch.exit_code, 255);
     EXPECT_EQ(read_file(session.pc("A.TXT")), "new");

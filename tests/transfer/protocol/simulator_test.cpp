@@ -150,7 +150,7 @@ TEST(Simulator, EachFailureOfASendEndsItsFileAndTheBatchGoesOn) {
       SimulatedHandheld second(run.clock, {"serve", run.handheld_dir});
       OneAfterAnother cable(first, second);
       TestKeys keys;
-      send = run_qx(c.arguments, cable, run.clock, keys);
+      send = run_qx_in_process(c.arguments, cable, run.clock, keys);
     } else {
       run.serve(c.options);
       send = run.qx(c.arguments);

@@ -1,9 +1,6 @@
 #include "tests/transfer/protocol/transfer_session.h"
 
 #include <filesystem>
-#include <stdexcept>
-
-#include "tests/support/patience.h"
 
 namespace qxtest {
 
@@ -25,14 +22,10 @@ std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string
   return std::make_unique<Process>(options);
 }
 
-QxEnded TransferSession::run_qx(const std::vector<std::string>& arguments) {
+QxEnded TransferSession::run_program(const std::vector<std::string>& arguments) {
   const auto process = start_qx(arguments);
   process->close_input();
-  if (!process->wait(test_support::PATIENCE)) {
-    process->stop();
-    throw std::runtime_error("QX did not finish: " + process->output());
-  }
-  return {process->exit_code(), process->output()};
+  return test_support::program_end(*process);
 }
 
 std::unique_ptr<Process> TransferSession::start_peer_server() {
@@ -56,11 +49,7 @@ std::unique_ptr<Process> TransferSession::start_requests(const std::vector<std::
 
 QxEnded end_with_escape(Process& server) {
   server.write_input("\x1b");
-  if (!server.wait(test_support::PATIENCE)) {
-    server.stop();
-    throw std::runtime_error("the server did not end on Esc: " + server.output());
-  }
-  return {server.exit_code(), server.output()};
+  return test_support::program_end(server);
 }
 
 }  // namespace qxtest

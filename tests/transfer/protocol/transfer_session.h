@@ -5,7 +5,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/port_stand_in.h"
-#include "tests/support/qx_ended.h"
+#include "tests/support/qx_program.h"
 #include "tests/transfer/protocol/handheld_folders.h"
 
 // One end-to-end run of QX over a virtual cable: a PC folder holding an
@@ -22,7 +22,7 @@ class TransferSession : public HandheldFolders {
   // QX at the PC end, run in the PC folder; its input stays open.
   std::unique_ptr<Process> start_qx(const std::vector<std::string>& arguments, long file_size_limit = -1);
   // QX at the PC end with its input at its end; waits for it to finish.
-  QxEnded run_qx(const std::vector<std::string>& arguments);
+  QxEnded run_program(const std::vector<std::string>& arguments);
   // A second QX in server mode at the handheld end, run in the handheld folder.
   std::unique_ptr<Process> start_peer_server();
   // The simulated Corvantix serving the handheld folder, with options.

@@ -13,7 +13,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/handheld_messages.h"
-#include "tests/support/qx_run.h"
+#include "tests/support/qx_on_blocks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/transfer/protocol/transfer_session.h"
 
@@ -64,7 +64,7 @@ TEST_P(AFetchThatEndsEarly, LeavesTheFileItWouldReplaceAsItWas) {
   ScratchDir folder;
   InDirectory inside_folder(folder.path());
   write_file(folder / "X.TXT", OLD);
-  const QxRun run = run_qx("/r X.TXT", joined({name_list({"X.TXT"})}, GetParam().blocks), 'Y');
+  const QxOnBlocks run = run_qx_on_blocks("/r X.TXT", joined({name_list({"X.TXT"})}, GetParam().blocks), 'Y');
   EXPECT_NE(run.output.find("X.TXT - overwrite (Y/N)? Y "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(GetParam().shown), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("successful"), std::string::npos) << run.output;
@@ -88,8 +88,8 @@ TEST_P(AStoreThatEndsEarly, LeavesTheFileItWouldReplaceAsItWas) {
   ScratchDir folder;
   InDirectory inside_folder(folder.path());
   write_file(folder / "X.TXT", OLD);
-  const QxRun run =
-      run_qx("/s", joined({store_request(BLOCK, NEW_FACTS, "X.TXT"), short_message(qx::ANS_PROCEED)},
+  const QxOnBlocks run =
+      run_qx_on_blocks("/s", joined({store_request(BLOCK, NEW_FACTS, "X.TXT"), short_message(qx::ANS_PROCEED)},
                           GetParam().blocks), 'Y');
   EXPECT_NE(run.output.find(GetParam().shown), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("successful"), std::string::npos) << run.output;
@@ -116,7 +116,7 @@ TEST(Replacement, AWholeFetchedFileReplacesTheOldOne) {
   InDirectory inside_folder(folder.path());
   write_file(folder / "X.TXT", OLD);
   chmod((folder / "X.TXT").c_str(), 0640);
-  const QxRun run = run_qx(
+  const QxOnBlocks run = run_qx_on_blocks(
       "/r X.TXT", joined({name_list({"X.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS)}, NEW_DATA), 'Y');
   EXPECT_NE(run.output.find("Receiving X.TXT... successful\r\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.exit_code, 0);
@@ -128,8 +128,8 @@ TEST(Replacement, AWholeStoredFileReplacesTheOldOne) {
   InDirectory inside_folder(folder.path());
   write_file(folder / "X.TXT", OLD);
   chmod((folder / "X.TXT").c_str(), 0640);
-  const QxRun run =
-      run_qx("/s", joined({store_request(BLOCK, NEW_FACTS, "X.TXT"), short_message(qx::ANS_PROCEED)}, NEW_DATA), 'Y');
+  const QxOnBlocks run =
+      run_qx_on_blocks("/s", joined({store_request(BLOCK, NEW_FACTS, "X.TXT"), short_message(qx::ANS_PROCEED)}, NEW_DATA), 'Y');
   EXPECT_NE(run.output.find("Receiving X.TXT... successful\r\n"), std::string::npos) << run.output;
   expect_replaced(folder);
 }
@@ -139,7 +139,7 @@ TEST(Replacement, ASymbolicLinkIsReplacedWhereItPoints) {
   InDirectory inside_folder(folder.path());
   write_file(folder / "REAL.TXT", OLD);
   std::filesystem::create_symlink("REAL.TXT", folder / "X.TXT");
-  run_qx("/r X.TXT", joined({name_list({"X.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS)}, NEW_DATA), 'Y');
+  run_qx_on_blocks("/r X.TXT", joined({name_list({"X.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS)}, NEW_DATA), 'Y');
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "X.TXT"));
   EXPECT_EQ(read_file(folder / "REAL.TXT"), NEW);
   EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"REAL.TXT", "X.TXT"}));
@@ -159,7 +159,7 @@ TEST(Replacement, APartFileLeftByAKilledProgramGoesWithTheNextReplacementOfItsFi
   write_file(folder / ".qx-receiving.X.TXT.Left01", "part");
   const int held = open((folder / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  run_qx("/r X.TXT", joined({name_list({"X.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS)}, NEW_DATA), 'Y');
+  run_qx_on_blocks("/r X.TXT", joined({name_list({"X.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS)}, NEW_DATA), 'Y');
   close(held);
   EXPECT_EQ(read_file(folder / "X.TXT"), NEW);
   std::vector<std::string> expected = kept;
@@ -170,9 +170,9 @@ TEST(Replacement, APartFileLeftByAKilledProgramGoesWithTheNextReplacementOfItsFi
 TEST(Replacement, ANewNameCutShortKeepsWhatArrived) {
   ScratchDir folder;
   InDirectory inside_folder(folder.path());
-  run_qx("/r Y.TXT", {name_list({"Y.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS), NEW_DATA[0]}, 'Y');
+  run_qx_on_blocks("/r Y.TXT", {name_list({"Y.TXT"}), file_reply(qx::ST_EXISTS, BLOCK, NEW_FACTS), NEW_DATA[0]}, 'Y');
   EXPECT_EQ(read_file(folder / "Y.TXT"), NEW.substr(0, BLOCK));
-  const QxRun store = run_qx("/s", {store_request(BLOCK, NEW_FACTS, "Z.TXT"), NEW_DATA[0]}, 'Y');
+  const QxOnBlocks store = run_qx_on_blocks("/s", {store_request(BLOCK, NEW_FACTS, "Z.TXT"), NEW_DATA[0]}, 'Y');
   EXPECT_EQ(read_file(folder / "Z.TXT"), NEW.substr(0, BLOCK)) << store.output;
 }
 

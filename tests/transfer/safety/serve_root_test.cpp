@@ -18,7 +18,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/handheld_messages.h"
-#include "tests/support/qx_run.h"
+#include "tests/support/qx_on_blocks.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/transfer/protocol/in_process.h"
 #include "transfer/protocol/data_phase.h"
@@ -40,7 +40,7 @@ class ServeRootSetting {
   ServeRootSetting& operator=(const ServeRootSetting&) = delete;
 };
 
-std::vector<Bytes> pc_blocks(const QxRun& run) {
+std::vector<Bytes> pc_blocks(const QxOnBlocks& run) {
   std::vector<Bytes> blocks;
   for (const auto& block : run.passed) {
     if (block.from_pc) blocks.push_back(block.data);
@@ -80,7 +80,7 @@ TEST_F(ServeRootTest, NamesInsideAreServedAndEverythingOutsideRefused) {
   const qx::FileFacts passwd = facts_of(folder / "ROOT/ETC/PASSWD");
   const qx::FileFacts a_txt = facts_of(folder / "ROOT/A.TXT");
   const ServeRootSetting root(folder / "ROOT");
-  const QxRun run = run_qx("/s", {fetch_request(BLOCK, "\\ETC\\PASSWD"), short_message(qx::ST_EXISTS),
+  const QxOnBlocks run = run_qx_on_blocks("/s", {fetch_request(BLOCK, "\\ETC\\PASSWD"), short_message(qx::ST_EXISTS),
                                          fetch_request(BLOCK, "..\\..\\ETC\\PASSWD"),
                                          fetch_request(BLOCK, "C:\\..\\OUT.TXT"),
                                          fetch_request(BLOCK, "LINK.TXT"),
@@ -103,7 +103,7 @@ TEST_F(ServeRootTest, NamesInsideAreServedAndEverythingOutsideRefused) {
 TEST_F(ServeRootTest, ALinkLeadingOutIsNotFollowedForAStore) {
   std::filesystem::create_directory_symlink(folder.path(), folder / "ROOT/UP");
   const ServeRootSetting root(folder / "ROOT");
-  const QxRun run = run_qx("/s", {store_request(BLOCK, THREE_BYTES, "UP\\OUT.TXT"),
+  const QxOnBlocks run = run_qx_on_blocks("/s", {store_request(BLOCK, THREE_BYTES, "UP\\OUT.TXT"),
                                          store_request(BLOCK, THREE_BYTES, "UP\\NEW.TXT")}, 'Y');
   EXPECT_EQ(pc_blocks(run), (std::vector<Bytes>{short_message(qx::ST_REFUSED, BLOCK),
                                                 short_message(qx::ST_REFUSED, BLOCK)}));
@@ -115,7 +115,7 @@ TEST_F(ServeRootTest, ARootThatIsNoFolderEndsQxBeforeTheHandheldHearsAnything) {
   for (const std::string& value : {folder / "NONE", folder / "OUT.TXT"}) {
     const ServeRootSetting root(value);
     ::testing::internal::CaptureStderr();
-    const QxRun run = run_qx("/s", {list_request(BLOCK, "*.*")}, 'Y');
+    const QxOnBlocks run = run_qx_on_blocks("/s", {list_request(BLOCK, "*.*")}, 'Y');
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_TRUE(run.passed.empty());
@@ -125,7 +125,7 @@ TEST_F(ServeRootTest, ARootThatIsNoFolderEndsQxBeforeTheHandheldHearsAnything) {
 }
 
 TEST_F(ServeRootTest, WithoutTheSettingServerModeReachesEveryPath) {
-  const QxRun run = run_qx("/s", {fetch_request(BLOCK, "..\\..\\..\\OUT.TXT"), short_message(qx::ST_EXISTS)}, 'Y');
+  const QxOnBlocks run = run_qx_on_blocks("/s", {fetch_request(BLOCK, "..\\..\\..\\OUT.TXT"), short_message(qx::ST_EXISTS)}, 'Y');
   const std::vector<Bytes> sent = pc_blocks(run);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0][0], qx::ST_EXISTS);

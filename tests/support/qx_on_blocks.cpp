@@ -1,4 +1,4 @@
-#include "tests/support/qx_run.h"
+#include "tests/support/qx_on_blocks.h"
 
 #include "tests/support/fake_line.h"
 #include "tests/support/qx_in_process.h"
@@ -12,16 +12,16 @@ const std::string& fresh_folder() {
   return sandbox().path();
 }
 
-QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer) {
+QxOnBlocks run_qx_on_blocks(const std::string& tail, std::vector<Bytes> blocks, char answer) {
   BlockHandheld handheld(std::move(blocks));
   FakeClock clock;
   FakeLine line(clock, handheld);
   TestKeys keys(std::string(1, answer), [&handheld] { return handheld.finished(); }, true);
-  const QxEnded ended = run_qx({tail}, line, clock, keys);
+  const QxEnded ended = run_qx_in_process({tail}, line, clock, keys);
   return {ended, handheld.passed()};
 }
 
-std::vector<Bytes> sent_by_pc(const QxRun& run) {
+std::vector<Bytes> sent_by_pc(const QxOnBlocks& run) {
   std::vector<Bytes> sent;
   for (const auto& block : run.passed) {
     if (block.from_pc) sent.push_back(block.data);

@@ -11,7 +11,7 @@
 namespace test_support {
 
 // The output is code page 437; passed holds the blocks as they crossed the line.
-struct QxRun : QxEnded {
+struct QxOnBlocks : QxEnded {
   std::vector<BlockHandheld::Passed> passed;
 };
 
@@ -20,9 +20,9 @@ struct QxRun : QxEnded {
 const std::string& fresh_folder();
 // Runs QX with the command tail (the switches and names as typed); answer is
 // the key for an overwrite question.
-QxRun run_qx(const std::string& tail, std::vector<Bytes> blocks, char answer = 'N');
+QxOnBlocks run_qx_on_blocks(const std::string& tail, std::vector<Bytes> blocks, char answer = 'N');
 
 // The blocks that QX sent, in order.
-std::vector<Bytes> sent_by_pc(const QxRun& run);
+std::vector<Bytes> sent_by_pc(const QxOnBlocks& run);
 
 }  // namespace test_support
