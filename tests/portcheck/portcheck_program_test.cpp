@@ -15,13 +15,13 @@
 #include "portcheck/line_watch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 
 namespace portcheck {
 namespace {
 
 using test_support::Process;
-using test_support::seconds;
 
 const std::string PROGRAM = std::string(QX_BIN_DIR) + "/qx-portcheck";
 constexpr const char* UNUSABLE = "Result:     qx cannot use this port\n";
@@ -46,7 +46,7 @@ CheckRun run_check(const std::string& qx_port, std::vector<std::string> argument
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Process check({argv, "", {{"QX_PORT", qx_port}}});
   check.close_input();
-  EXPECT_TRUE(check.wait(seconds(120))) << "qx-portcheck did not end";
+  EXPECT_TRUE(check.wait(test_support::PATIENCE)) << "qx-portcheck did not end";
   return {check.output() + check.errors(), check.exit_code()};
 }
 
@@ -104,7 +104,7 @@ TEST_F(PortCheckProgramTest, UnsetOrEmptyQxPortMeansTheFirstParallelPort) {
   const std::string kept = saved != nullptr ? saved : "";
   unsetenv("QX_PORT");
   Process unset({{PROGRAM, "-s", "0"}, "", {}});
-  const bool ended = unset.wait(seconds(120));
+  const bool ended = unset.wait(test_support::PATIENCE);
   if (saved != nullptr) setenv("QX_PORT", kept.c_str(), 1);
   ASSERT_TRUE(ended) << "qx-portcheck did not end";
   EXPECT_EQ(unset.exit_code(), empty.exit_code);
@@ -183,14 +183,14 @@ TEST_F(PortCheckProgramTest, LevelsFollowTheOtherEndOfTheCable) {
     Process check({{PROGRAM, "--seconds", "600"}, "", {{"QX_PORT", end.form + cable}}});
     check.close_input();
     const std::string first = levels_row(idle, idle) + "\n";
-    ASSERT_TRUE(check.wait_for_output(first, seconds(60))) << check.output();
+    ASSERT_TRUE(check.wait_for_output(first, test_support::PATIENCE)) << check.output();
     const std::size_t seen = check.output().find(first) + first.size();
     put_byte(cable, end.offset, end.value);
-    EXPECT_TRUE(check.wait_for_output(levels_row(end.changed, idle) + "\n", seconds(60), seen))
+    EXPECT_TRUE(check.wait_for_output(levels_row(end.changed, idle) + "\n", test_support::PATIENCE, seen))
         << end.form << "\n" << check.output();
     // Rows after the change show the new levels without marks.
     const std::size_t marked = check.output().find('*', seen);
-    EXPECT_TRUE(check.wait_for_output(levels_row(end.changed, end.changed) + "\n", seconds(60), marked))
+    EXPECT_TRUE(check.wait_for_output(levels_row(end.changed, end.changed) + "\n", test_support::PATIENCE, marked))
         << check.output();
     check.stop();
     EXPECT_EQ(test_support::read_file(cable), std::string(end.offset == 1 ? "\x02\x10" : "\x01\x20", 2));

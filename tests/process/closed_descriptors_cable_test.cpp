@@ -21,8 +21,6 @@ using test_support::Child;
 using test_support::ChildSetup;
 using qxtest::TransferSession;
 
-constexpr auto START_LIMIT = std::chrono::seconds(30);
-constexpr auto RUN_LIMIT = test_support::PATIENCE;
 
 // Whether each descriptor in fds of the running child comes to be /dev/null.
 bool comes_to_dev_null(const Child& child, const std::vector<int>& fds) {
@@ -33,7 +31,7 @@ bool comes_to_dev_null(const Child& child, const std::vector<int>& fds) {
         }
         return true;
       },
-      START_LIMIT);
+      test_support::PATIENCE);
 }
 
 void make_idle_cable(const std::string& path) {
@@ -112,7 +110,7 @@ TEST(ClosedDescriptors, AFileReceivedWithTheReceiversOutputClosedHoldsOnlyData) 
     Child qx_child(qx);
     close(null);
 
-    EXPECT_EQ(qx_child.wait_exit(RUN_LIMIT), c.exit_code) << c.what;
+    EXPECT_EQ(qx_child.wait_exit(test_support::PATIENCE), c.exit_code) << c.what;
     const std::string received = test_support::read_file(qx_receives ? session.pc("X.BIN") : session.handheld("X.BIN"));
     if (c.exit_code == 0) {
       EXPECT_TRUE(received == data) << c.what << ": " << received.size() << " bytes, not the file's " << data.size();

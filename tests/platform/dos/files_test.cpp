@@ -15,6 +15,7 @@
 #include "platform/dos/dos_directory.h"
 #include "tests/support/files.h"
 #include "tests/support/local_time.h"
+#include "tests/support/patience.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -152,7 +153,7 @@ int exit_code_of_child(int (*check)()) {
   test_support::PtyOptions options;
   options.body = [check](int) { return check(); };
   test_support::PtyProcess child(options);
-  return child.wait_exit(std::chrono::seconds(30));
+  return child.wait_exit(test_support::PATIENCE);
 }
 
 TEST_F(DosFiles, AFifoIsNeverOpenedAndNeverBlocks) {

@@ -15,6 +15,7 @@
 #include "platform/port/cable_format.h"
 #include "tests/support/files.h"
 #include "tests/support/forked_part.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(CableFileTest, AWatcherLeavesBothEndsFreeForOtherPrograms) {
     test_support::write_file(cable_, std::string{char(port::CABLE_PC_IDLE), char(port::CABLE_STATUS_IDLE)});
     const auto watcher = CableFile::watch(cable_, CUT_SHORT);
     test_support::ForkedPart other([&] { return failure_of(cable_, end).has_value() ? 1 : 0; });
-    EXPECT_TRUE(other.wait(std::chrono::seconds(30)));
+    EXPECT_TRUE(other.wait(test_support::PATIENCE));
     EXPECT_EQ(other.exit_code(), 0) << other.errors();
     EXPECT_NE(watcher, nullptr);
   };
@@ -82,7 +83,7 @@ TEST_F(CableFileTest, ASecondProgramAtAnEndIsToldTheHolder) {
     const bool told = at_pc && at_pc->step == Step::IN_USE && at_pc->holder == holder;
     return told && !failure_of(cable_, CableEnd::HANDHELD) ? 0 : 1;
   });
-  ASSERT_TRUE(second.wait(std::chrono::seconds(30)));
+  ASSERT_TRUE(second.wait(test_support::PATIENCE));
   EXPECT_EQ(second.exit_code(), 0) << "the PC end is held, the handheld end free";
 }
 

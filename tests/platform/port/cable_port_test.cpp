@@ -14,6 +14,7 @@
 #include "platform/port/port_error.h"
 #include "tests/support/files.h"
 #include "tests/support/forked_part.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(CablePortTest, EndsStartingTogetherShareOneFile) {
     }));
   }
   for (const auto& end : ends) {
-    ASSERT_TRUE(end->wait(std::chrono::seconds(30)));
+    ASSERT_TRUE(end->wait(test_support::PATIENCE));
     EXPECT_EQ(end->exit_code(), 0) << end->errors();
   }
   EXPECT_EQ(file_bytes(), (std::array<std::uint8_t, 2>{0x02, 0x20}));

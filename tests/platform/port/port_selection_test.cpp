@@ -15,11 +15,11 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/forked_part.h"
+#include "tests/support/patience.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-using std::chrono::seconds;
 
 struct Ending {
   int exit_code = -1;
@@ -44,7 +44,7 @@ Ending ask_for_port(const std::optional<std::string>& qx_port) {
     port::current_port();
     return 0;
   });
-  EXPECT_TRUE(child.wait(seconds(30)));
+  EXPECT_TRUE(child.wait(test_support::PATIENCE));
   return {child.exit_code(), child.errors()};
 }
 
@@ -52,7 +52,7 @@ Ending ask_for_port(const std::optional<std::string>& qx_port) {
 Ending run_qx_listing(const std::string& qx_port, const std::string& folder) {
   test_support::Process qx({{std::string(QX_BIN_DIR) + "/QX.COM", "/l", "x"}, folder, {{"QX_PORT", qx_port}}});
   qx.close_input();
-  EXPECT_TRUE(qx.wait(seconds(30)));
+  EXPECT_TRUE(qx.wait(test_support::PATIENCE));
   return {qx.exit_code(), qx.errors()};
 }
 
