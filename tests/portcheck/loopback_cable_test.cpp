@@ -57,7 +57,7 @@ QxEnded check_with_plug(const std::vector<std::string>& plug_options, bool throu
                  scratch.path(),
                  {{"QX_PORT", stand_in ? stand_in->device() : "cable:" + cable}}});
   check.close_input();
-  const QxEnded checked = test_support::program_end(check);
+  const QxEnded checked = test_support::await_end(check);
   plug.stop();
   EXPECT_EQ(plug.exit_code(), 0) << plug.errors();
   return checked;

@@ -21,8 +21,8 @@ void start_afresh(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-QxEnded run_qx_in_process(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
-               long file_size_limit, std::string* output, int columns) {
+QxEnded run_qx_in_process(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock,
+                          dos::Keyboard& keys, long file_size_limit, std::string* output, int columns) {
   QxEnded ended{-1, {}};
   std::string* sink = output != nullptr ? output : &ended.output;
   {

@@ -20,7 +20,8 @@ namespace test_support {
 // given, collects the output while it runs, for a test that looks at it (or
 // empties it) on the way; the result then holds what is left in it. With
 // columns, standard output is a terminal of that width, else a file.
-QxEnded run_qx_in_process(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock, dos::Keyboard& keys,
-               long file_size_limit = -1, std::string* output = nullptr, int columns = 0);
+QxEnded run_qx_in_process(const std::vector<std::string>& arguments, port::Port& port, FakeClock& clock,
+                          dos::Keyboard& keys, long file_size_limit = -1, std::string* output = nullptr,
+                          int columns = 0);
 
 }  // namespace test_support

@@ -4,7 +4,7 @@
 
 namespace test_support {
 
-QxEnded program_end(Process& program) {
+QxEnded await_end(Process& program) {
   if (!program.wait(PATIENCE)) {
     program.stop();
     return {-1, program.output()};
@@ -16,7 +16,7 @@ QxEnded run_program(const ProcessOptions& options, std::string_view input) {
   Process program(options);
   program.write_input(input);
   program.close_input();
-  return program_end(program);
+  return await_end(program);
 }
 
 }  // namespace test_support

@@ -11,7 +11,7 @@ namespace test_support {
 
 // Waits for program to end. The exit code is 128 + the signal that ended
 // it, or -1 when it did not end in the one patience (it is stopped then).
-QxEnded program_end(Process& program);
+QxEnded await_end(Process& program);
 
 // Starts the program, gives it input on standard input, closes that and
 // waits for its end.

@@ -61,7 +61,7 @@ TEST(SimulatorOverCable, OverwriteQuestionsAreAnsweredFromStandardInput) {
     asked = qx->output().find(QUESTION, asked) + 1;
     qx->write_input(answer);
   }
-  const QxEnded send = test_support::program_end(*qx);
+  const QxEnded send = test_support::await_end(*qx);
   const std::string question_of = cleared() + "Transmitting ";
   EXPECT_EQ(send.output, waiting() + question_of + "A.TXT" + cleared() + "A.TXT" + QUESTION + "N \r\n" + cleared() +
                              waiting() + question_of + "B.TXT" + cleared() + "B.TXT" + QUESTION + "Y " +
@@ -83,7 +83,7 @@ TEST(SimulatorOverCable, AnswersPipedAheadAnswerTheQuestionsInOrder) {
   const auto qx = session.start_qx({"/r", "*.txt"});
   qx->write_input("yn");
   qx->close_input();
-  const QxEnded fetch = test_support::program_end(*qx);
+  const QxEnded fetch = test_support::await_end(*qx);
   EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION + "Y " + waiting() +
                               cleared() + "Receiving A.TXT" + SUCCESSFUL + cleared() + waiting() + cleared() + "B.TXT" +
                               QUESTION + "N \r\n" + cleared() + summary(1, 2));
@@ -101,7 +101,7 @@ TEST(SimulatorOverCable, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
     const auto qx = session.start_qx({"/r", "A.TXT"});
     ASSERT_TRUE(qx->wait_for_output(QUESTION, test_support::PATIENCE)) << qx->output();
     qx->write_input(key);
-    const QxEnded fetch = test_support::program_end(*qx);
+    const QxEnded fetch = test_support::await_end(*qx);
     EXPECT_EQ(fetch.output, waiting() + cleared() + waiting() + cleared() + "A.TXT" + QUESTION);
     EXPECT_EQ(fetch.exit_code, 255);
     EXPECT_EQ(read_file(session.pc("A.TXT")), "new");

@@ -25,7 +25,7 @@ std::unique_ptr<Process> TransferSession::start_qx(const std::vector<std::string
 QxEnded TransferSession::run_program(const std::vector<std::string>& arguments) {
   const auto process = start_qx(arguments);
   process->close_input();
-  return test_support::program_end(*process);
+  return test_support::await_end(*process);
 }
 
 std::unique_ptr<Process> TransferSession::start_peer_server() {
@@ -49,7 +49,7 @@ std::unique_ptr<Process> TransferSession::start_requests(const std::vector<std::
 
 QxEnded end_with_escape(Process& server) {
   server.write_input("\x1b");
-  return test_support::program_end(server);
+  return test_support::await_end(server);
 }
 
 }  // namespace qxtest
