@@ -25,12 +25,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-std::string folded(std::string_view cp437) {
-  std::string out(cp437);
-  for (char& ch : out) ch = static_cast<char>(fold_upper(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 // A directory that is its own parent.
 bool is_root(const std::string& linux_dir) {
   struct stat self {};
@@ -90,7 +84,7 @@ const DosEntry* find_entry(const std::vector<DosEntry>& entries, std::string_vie
   // it, and must be found again the same way.
   std::string_view bare = component;
   if (bare.size() > 1 && bare.back() == '.' && bare != "..") bare.remove_suffix(1);
-  const std::string dos_name = folded(bare);
+  const std::string dos_name = fold_upper_text(bare);
   for (const DosEntry& entry : entries) {
     if (entry.dos_name == dos_name) return &entry;
   }
@@ -100,13 +94,22 @@ const DosEntry* find_entry(const std::vector<DosEntry>& entries, std::string_vie
       if (entry.linux_name == utf8) return &entry;
     }
   }
-  // A name that lost characters on its way to code page 437 is reached by
-  // its short name only: any other name that lost its own would match too.
-  for (std::string_view given : {component, bare}) {
-    const std::string long_name = folded(given);
+  // A long name in another case, then, only where no name matches that way,
+  // one whose accents were folded away as the name given was: a plain name
+  // always names its own file first. A name that lost characters on its way
+  // to code page 437 is reached by its short name only: any other name that
+  // lost its own would match too.
+  const auto matching_long_name = [&entries](std::string_view given, auto fold) -> const DosEntry* {
+    const std::string wanted = fold(given);
     for (const DosEntry& entry : entries) {
-      bool lossless = false;
-      if (folded_cp437_name(entry.linux_name, lossless) == long_name && lossless) return &entry;
+      const std::string cp437 = utf8_to_cp437(entry.linux_name);
+      if (fold(cp437) == wanted && cp437_to_utf8(cp437) == entry.linux_name) return &entry;
+    }
+    return nullptr;
+  };
+  for (const auto fold : {fold_case_text, fold_upper_text}) {
+    for (std::string_view given : {component, bare}) {
+      if (const DosEntry* entry = matching_long_name(given, fold)) return entry;
     }
   }
   return nullptr;

@@ -34,4 +34,18 @@ unsigned char fold_upper(unsigned char ch) {
   return ch;
 }
 
+std::string fold_upper_text(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& ch : out) ch = static_cast<char>(fold_upper(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string fold_case_text(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
 }  // namespace dos

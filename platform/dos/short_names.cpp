@@ -106,26 +106,35 @@ bool is_valid_short_name(std::string_view cp437) {
 }
 
 std::string folded_cp437_name(std::string_view linux_name, bool& lossless) {
-  std::string name = utf8_to_cp437(linux_name);
+  const std::string name = utf8_to_cp437(linux_name);
   lossless = cp437_to_utf8(name) == linux_name;
-  for (char& ch : name) ch = static_cast<char>(fold_upper(static_cast<unsigned char>(ch)));
+  return fold_upper_text(name);
+}
+
+std::string own_short_name(std::string_view linux_name) {
+  const std::string cp437 = utf8_to_cp437(linux_name);
+  std::string name = fold_case_text(cp437);
+  if (cp437_to_utf8(cp437) != linux_name || !is_valid_short_name(name) || fold_upper_text(name) != name) return {};
   return name;
 }
 
 std::vector<std::string> assign_short_names(const std::vector<std::string>& sorted_linux_names) {
-  std::vector<std::string> dos_names(sorted_linux_names.size());
-  std::vector<std::string> folded(sorted_linux_names.size());
+  const std::size_t count = sorted_linux_names.size();
+  std::vector<std::string> owned(count);
+  for (std::size_t i = 0; i < count; ++i) owned[i] = own_short_name(sorted_linux_names[i]);
+  std::vector<std::string> dos_names(count);
   std::set<std::string> used;
-  for (std::size_t i = 0; i < sorted_linux_names.size(); ++i) {
-    bool lossless = false;
-    folded[i] = folded_cp437_name(sorted_linux_names[i], lossless);
-    // A name that lost characters on the way keeps none of them as its own.
-    if (lossless && is_valid_short_name(folded[i]) && used.insert(folded[i]).second) {
-      dos_names[i] = folded[i];
+  for (const bool in_capitals : {true, false}) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (owned[i].empty() || (cp437_to_utf8(owned[i]) == sorted_linux_names[i]) != in_capitals) continue;
+      if (used.insert(owned[i]).second) dos_names[i] = owned[i];
     }
   }
-  for (std::size_t i = 0; i < sorted_linux_names.size(); ++i) {
-    if (dos_names[i].empty()) dos_names[i] = generate_short_name(sorted_linux_names[i], short_basis(folded[i]), used);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!dos_names[i].empty()) continue;
+    bool lossless = false;
+    const ShortBasis basis = short_basis(folded_cp437_name(sorted_linux_names[i], lossless));
+    dos_names[i] = generate_short_name(sorted_linux_names[i], basis, used);
   }
   return dos_names;
 }

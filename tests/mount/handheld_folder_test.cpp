@@ -238,6 +238,24 @@ TEST_F(MountFolder, NamesTheHandheldCannotHoldAreRefusedAtCreate) {
   EXPECT_TRUE(std::filesystem::is_empty(cache_dir));
 }
 
+// A name is another case of a listed name or its own: an accented letter
+// never stands for the plain one.
+TEST_F(MountFolder, ANameIsFoundInAnyCaseButNeverByItsAccentsFoldedAway) {
+  write_file(run.handheld("AB.TXT"), "plain");
+  mount();
+  struct stat facts {};
+  EXPECT_EQ(folder->attributes("ab.txt", facts), 0);
+  for (const char* name : {"\xC3\x84" "B.TXT", "\xC3\xA4" "b.txt"}) {  // Ä and ä
+    EXPECT_EQ(folder->attributes(name, facts), -ENOENT) << name;
+    int fd = -1;
+    EXPECT_EQ(folder->open(name, O_RDONLY, fd), -ENOENT) << name;
+    EXPECT_EQ(folder->open(name, O_WRONLY | O_TRUNC, fd), -ENOENT) << name;
+    EXPECT_EQ(folder->create(name, fd), -EINVAL) << name;
+  }
+  EXPECT_EQ(stores(), 0u);
+  EXPECT_EQ(read_file(run.handheld("AB.TXT")), "plain");
+}
+
 // The sync tells whether the file was stored; one that was not is tried
 // again at the release.
 TEST_F(MountFolder, AStoreTheHandheldRefusesAtTheEndIsNoSpaceAndIsTriedAgainAtTheRelease) {

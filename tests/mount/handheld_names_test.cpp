@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"plain", "README.TXT", "README.TXT"}, NameCase{"small_letters", "notes.txt", "NOTES.TXT"},
                       NameCase{"no_extension", "MAKEFILE", "MAKEFILE"},
                       NameCase{"small_accent_folding_would_drop", "caf\xC3\xA9.txt", nullptr},
+                      NameCase{"capital_accent_folding_would_drop", "\xC3\x84" "B.TXT", nullptr},
                       NameCase{"base_too_long", "LONGERNAME.TXT", nullptr},
                       NameCase{"extension_too_long", "A.TEXT", nullptr}, NameCase{"two_dots", "A.B.C", nullptr},
                       NameCase{"blank", "A B.TXT", nullptr}, NameCase{"plus", "A+B.TXT", nullptr},
@@ -55,9 +56,11 @@ TEST(ShownNames, ThatQxRefusesToFetchAreLeftOut) {
   }
 }
 
-TEST(NameKeys, AreOneForEveryCase) {
+TEST(NameKeys, AreOneForEveryCaseButNotForAccents) {
   EXPECT_EQ(qx_mount::name_key("notes.txt"), qx_mount::name_key("NOTES.TXT"));
   EXPECT_NE(qx_mount::name_key("NOTES.TXT"), qx_mount::name_key("NOTES.TX"));
+  EXPECT_NE(qx_mount::name_key("\xC3\x84" "B.TXT"), qx_mount::name_key("AB.TXT"));
+  EXPECT_NE(qx_mount::name_key("caf\xC3\xA9.txt"), qx_mount::name_key("CAFE.TXT"));
 }
 
 }  // namespace

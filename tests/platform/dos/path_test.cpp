@@ -72,6 +72,30 @@ TEST_F(DosPath, ResolvesDrivesAbsoluteAndRelativeNames) {
   }
 }
 
+// A name given in full names the file of that name, in any case of a to z,
+// before any whose accents fold onto it.
+TEST(DosPathNames, APlainNameNamesItsOwnFileBeforeAnAccentedOne) {
+  test_support::ScratchDir scratch;
+  for (const char* name : {"Résumé.doc", "resume.doc", "Résumé-final-version.doc", "resume-final-version.doc",
+                           "Über-long-name.txt", "uber-long-NAME.txt"}) {
+    scratch.file(name);
+  }
+  const test_support::InDirectory in(scratch.path());
+  const std::pair<const char*, const char*> cases[] = {
+      {"RESUME.DOC", "resume.doc"},
+      {"resume.doc", "resume.doc"},
+      {"RESUME-FINAL-VERSION.DOC", "resume-final-version.doc"},
+      {"UBER-LONG-NAME.TXT", "uber-long-NAME.txt"},
+      {"\x9A" "ber-long-name.txt", "Über-long-name.txt"},  // its own name, given as it is
+  };
+  for (const auto& [given, linux_name] : cases) {
+    dos::ResolvedPath resolved;
+    ASSERT_EQ(dos::resolve_dos_path(given, resolved), 0) << given;
+    EXPECT_TRUE(resolved.exists) << given;
+    EXPECT_EQ(resolved.linux_path, scratch / linux_name) << given;
+  }
+}
+
 TEST_F(DosPath, SplitsOffTheFinalComponent) {
   const test_support::InDirectory in(scratch.path() + "/Docs");
   dos::ResolvedPath resolved;

@@ -39,7 +39,14 @@ TEST(ShortNames, NamesOfOneDirectory) {
   const Case cases[] = {
       {{"README.TXT", "readme.txt"}, {"README.TXT", "REA~1QIR.TXT"}},
       {{"ReadMe.Txt"}, {"README.TXT"}},
-      {{"café.txt"}, {"CAFE.TXT"}},
+      // A name that is an 8.3 name only once its accents are folded away never
+      // owns the plain name, whether or not a plain file has it.
+      {{"café.txt"}, {"CAF~FUCS.TXT"}},
+      {{"AB.TXT", "ÄB.TXT"}, {"AB.TXT", "AB~MTIP.TXT"}},
+      {{"Résumé.doc", "resume.doc"}, {"RES~8IN5.DOC", "RESUME.DOC"}},
+      // In capitals a name owns its 8.3 name before any other case of it does.
+      {{"README.TXT", "ReadMe.Txt", "readme.txt"}, {"README.TXT", "REA~1LD5.TXT", "REA~1QIR.TXT"}},
+      {{"ReadMe.Txt", "readme.txt"}, {"README.TXT", "REA~1QIR.TXT"}},
       {{"My Long Name.html"}, {"MYL~D8GR.HTM"}},
       {{".bashrc"}, {"BAS~OD15"}},
       {{"a.b.c"}, {"AB~V3LS.C"}},
@@ -84,6 +91,23 @@ TEST(ShortNames, AGeneratedNameStaysWithItsFileAsOtherNamesComeAndGo) {
     for (const std::string& name : before) {
       if (now.count(name) != 0) {
         EXPECT_EQ(now.at(name), first.at(name)) << name << " among " << names.front();
+      }
+    }
+  }
+}
+
+TEST(ShortNames, AnOwnedNameStaysWithItsFileWhateverFoldsOntoIt) {
+  const std::vector<std::vector<std::string>> folders{
+      {"resume.doc"},
+      {"Résumé.doc", "resume.doc"},
+      {"RÉSUMÉ.DOC", "Résumé.doc", "résumé.doc", "resume.doc", "resumé.doc"},
+  };
+  for (const auto& names : folders) {
+    const auto by_name = short_names_of(names);
+    EXPECT_EQ(by_name.at("resume.doc"), "RESUME.DOC") << names.front();
+    for (const auto& [name, dos_name] : by_name) {
+      if (name != "resume.doc") {
+        EXPECT_EQ(dos_name.substr(0, 4), "RES~") << name;
       }
     }
   }

@@ -43,7 +43,7 @@ TEST(DosView, EveryEntryGetsAUniqueShortNameThatDoesNotDependOnCreationOrder) {
   }
   EXPECT_EQ(names.at("README.TXT"), "README.TXT");
   EXPECT_EQ(names.at("notes"), "NOTES");
-  EXPECT_EQ(names.at("café.txt"), "CAFE.TXT");
+  EXPECT_EQ(names.at("café.txt"), "CAF~FUCS.TXT");  // only its fold would be CAFE.TXT
   EXPECT_EQ(names.at(".profile"), "PRO~2N9N");
   EXPECT_EQ(names.at("My Long Name.html"), "MYL~D8GR.HTM");
 }

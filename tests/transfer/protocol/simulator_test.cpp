@@ -229,6 +229,31 @@ TEST(Simulator, EscOrCtrlCAtTheQuestionEndsQxAtOnce) {
   }
 }
 
+// A file sent under its 8.3 name keeps it when a name that folds onto it
+// joins the folder: fetching the handheld's copy back replaces that file and
+// no other, and the name typed in full still sends it.
+TEST(Simulator, AShortNameStaysWithItsFileWhenANameFoldingOntoItAppears) {
+  InProcess run;
+  write_file(run.pc("resume.doc"), "plain");
+  run.serve();
+  EXPECT_EQ(run.qx({"/t", "*.*"}).exit_code, 0);
+  EXPECT_EQ(read_file(run.handheld("RESUME.DOC")), "plain");
+
+  write_file(run.pc("R\xC3\xA9sum\xC3\xA9.doc"), "accented");  // Résumé.doc
+  write_file(run.handheld("RESUME.DOC"), "edited on the handheld");
+  run.serve();
+  const QxEnded fetch = run.qx({"/r", "RESUME.DOC"}, "y");
+  EXPECT_EQ(fetch.exit_code, 0) << fetch.output;
+  EXPECT_EQ(read_file(run.pc("resume.doc")), "edited on the handheld");
+  EXPECT_EQ(read_file(run.pc("R\xC3\xA9sum\xC3\xA9.doc")), "accented");
+
+  std::filesystem::remove(run.handheld("RESUME.DOC"));
+  SimulatedHandheld& simulator = run.serve();
+  EXPECT_EQ(run.qx({"/t", "resume.doc"}).exit_code, 0);
+  EXPECT_EQ(read_file(run.handheld("RESUME.DOC")), "edited on the handheld");
+  EXPECT_EQ(simulator.output(), "store RESUME.DOC: 22 bytes\n");
+}
+
 // Keys that remove the handheld's file just before the answer to the
 // question: the file is gone by the time QX asks for it.
 class AnswerAfterRemoving : public TestKeys {
