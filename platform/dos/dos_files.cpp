@@ -105,12 +105,24 @@ int create_file(std::string_view dos_path, int& handle) {
     if ((attribute_of(resolved.linux_path) & NOT_REPLACEABLE) != 0) return DOS_ACCESS_DENIED;
   } else if (!is_creatable_name(resolved.final_part)) {
     return DOS_PATH_NOT_FOUND;
+  } else if (resolved.final_part.starts_with('.')) {
+    return DOS_ACCESS_DENIED;  // it would be a hidden entry
   }
-  // Emptied only once what was opened proved to be a file that may be.
+  // Emptied only once what was opened proved to be a file that may be. A new
+  // name is made only here (O_EXCL), so that only what this call made is
+  // taken away again.
+  const int flags = O_RDWR | O_CREAT | (resolved.exists ? 0 : O_EXCL);
   struct stat info {};
-  if (const int error = open_regular(resolved.linux_path, O_RDWR | O_CREAT, DOS_PATH_NOT_FOUND, handle, info);
-      error != 0) {
+  if (const int error = open_regular(resolved.linux_path, flags, DOS_PATH_NOT_FOUND, handle, info); error != 0) {
     return error;
+  }
+  if (!resolved.exists && !may_replace_entry(resolved.linux_path)) {
+    // What was made is one that no later creation of the name may empty
+    // (read-only: the umask took every write bit), so it is not kept.
+    close(handle);
+    handle = NO_FILE_HANDLE;
+    unlink_in_view(resolved.linux_path);
+    return DOS_ACCESS_DENIED;
   }
   if (ftruncate(handle, 0) == 0) return 0;
   close(handle);

@@ -15,7 +15,10 @@ int open_for_reading(std::string_view dos_path, int& handle);
 // Creates a file (mode 0666 less the umask) or empties the existing entry
 // that the name matches, whatever the case it was given in. An existing
 // directory, system, read-only or hidden entry is refused (DOS_ACCESS_DENIED),
-// by whichever of its names it is given; delete_file refuses the same.
+// by whichever of its names it is given; delete_file refuses the same. So is
+// a new entry that would be one of them (a name with a leading dot, or a file
+// that the umask leaves without a write bit): no entry is left that a later
+// creation of the same name would refuse.
 int create_file(std::string_view dos_path, int& handle);
 // Bytes read (0 at the end), or a negative DOS error code.
 int read_file(int handle, void* buffer, unsigned count);

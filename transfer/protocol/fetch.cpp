@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/dos_wildcards.h"
+#include "platform/dos/fold_upper.h"
+#include "platform/dos/short_names.h"
 #include "transfer/console/console_output.h"
 #include "transfer/run/run_state.h"
 #include "transfer/link/exchange.h"
@@ -18,8 +21,9 @@ namespace qx {
 namespace {
 
 // One listed file and the full names it has on both sides. When usable is
-// false it is refused before any message: its name would become an unsafe PC
-// path, or a name would not fit.
+// false it is refused before any message: it is not a name asked for or one
+// the handheld can hold, its name would become an unsafe PC path, or a name
+// would not fit.
 struct FetchTarget {
   const char* listed_name;
   const char* remote_path;
@@ -67,6 +71,15 @@ bool listed_name_is_safe(const char* name) {
   return true;
 }
 
+bool handheld_can_hold(const char* name) {
+  if (!listed_name_is_safe(name) || !dos::is_valid_short_name(name)) return false;
+  for (const char* at = name; *at != 0; ++at) {
+    const auto ch = static_cast<unsigned char>(*at);
+    if (dos::fold_upper(ch) != ch) return false;
+  }
+  return true;
+}
+
 namespace {
 
 void fetch_one(const FetchTarget& file) {
@@ -98,6 +111,8 @@ int fetch_entry(const FetchTarget& file) {
 int fetch_matching(NameSpec& remote, NameSpec& pc) {
   const NameList list = list_remote(remote, transfer_buffer);
   if (list.count == 0 || list.count >= LIST_ERROR_REPORT) return 0;
+  // Only the names asked for are taken, whatever else a handheld lists.
+  const std::string asked(remote.full + remote.name_part);
   const std::string pattern(pc.full + pc.name_part);
   files_total = list.count;
   if (list.length >= BLOCK_LIMIT_MAX) {
@@ -111,8 +126,8 @@ int fetch_matching(NameSpec& remote, NameSpec& pc) {
   int fetched = 0;
   const char* listed = list.names;
   for (std::uint16_t n = 0; n < list.count; ++n, listed = next_listed_name(listed)) {
-    const bool usable = listed_name_is_safe(listed) && join_listed_name(remote, listed) &&
-                        merge_pc_name(pc, pattern, listed);
+    const bool usable = handheld_can_hold(listed) && dos::dos_name_matches(asked, listed) &&
+                        join_listed_name(remote, listed) && merge_pc_name(pc, pattern, listed);
     const FetchTarget file{listed, remote.full, pc.full, usable, nullptr};
     const int outcome = fetch_entry(file);
     if (user_aborted) break;

@@ -22,4 +22,9 @@ FetchResult fetch_file(const char* remote_path, const char* pc_path);
 // "." or "..", and without "\", "/", ":", blanks or control characters.
 bool listed_name_is_safe(const char* name);
 
+// Whether a listed name is one the handheld can hold: a valid 8.3 name in
+// capitals as the handheld keeps it, which listed_name_is_safe accepts. A
+// faithful handheld lists no other; anything else is never taken.
+bool handheld_can_hold(const char* name);
+
 }  // namespace qx

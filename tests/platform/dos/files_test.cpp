@@ -74,6 +74,25 @@ TEST_F(DosFiles, CreateMakesANewFileWithTheUmaskApplied) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A file the umask leaves without a write bit is read-only in the DOS view,
+// which no creation empties: it is not kept, so that creating the name once
+// more never meets what the first creation left.
+TEST_F(DosFiles, CreateKeepsNoNewFileThatTheUmaskMakesReadOnly) {
+  scratch.file("plain.txt", "old content");
+  const mode_t previous = umask(0222);
+  int refused = dos::NO_FILE_HANDLE;
+  const int new_result = dos::create_file("NEW.TXT", refused);
+  int emptied = dos::NO_FILE_HANDLE;
+  const int existing_result = dos::create_file("PLAIN.TXT", emptied);
+  umask(previous);
+  EXPECT_EQ(new_result, dos::DOS_ACCESS_DENIED);
+  EXPECT_EQ(refused, dos::NO_FILE_HANDLE);
+  ASSERT_EQ(existing_result, 0) << "an existing file keeps its own mode bits";
+  EXPECT_EQ(dos::close_file(emptied), 0);
+  EXPECT_EQ(read_file(scratch / "plain.txt"), "");
+  EXPECT_EQ(linux_names(scratch.path()), (std::vector<std::string>{"plain.txt"}));
+}
+
 TEST_F(DosFiles, WrittenBytesReadBack) {
   std::string data(1000, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
@@ -116,6 +135,9 @@ TEST_F(DosFiles, RefusalsLeaveEverythingAsItWas) {
       {CREATE, "A\x1B[2J", dos::DOS_PATH_NOT_FOUND}, {CREATE, "A<B", dos::DOS_PATH_NOT_FOUND},
       {CREATE, ".PROFILE", dos::DOS_ACCESS_DENIED}, {CREATE, ".profile", dos::DOS_ACCESS_DENIED},
       {CREATE, "PRO~2N9N", dos::DOS_ACCESS_DENIED}, {CREATE, "c:pro~2n9n.", dos::DOS_ACCESS_DENIED},
+      // A new hidden entry is never made: no later creation could empty it.
+      {CREATE, ".BASHRC", dos::DOS_ACCESS_DENIED},  {CREATE, ".ssh", dos::DOS_ACCESS_DENIED},
+      {CREATE, "SUB\\.X", dos::DOS_ACCESS_DENIED},
       {DELETE, "LOCKED.TXT", dos::DOS_ACCESS_DENIED}, {DELETE, "SUB", dos::DOS_ACCESS_DENIED},
       {DELETE, "NULL", dos::DOS_ACCESS_DENIED},     {DELETE, "NOPE.TXT", dos::DOS_FILE_NOT_FOUND},
       {DELETE, ".PROFILE", dos::DOS_ACCESS_DENIED}, {DELETE, "PRO~2N9N", dos::DOS_ACCESS_DENIED},

@@ -50,10 +50,11 @@ TEST(HiddenEntries, AFetchLeavesDotFilesAsTheyWereByLongAndShortName) {
   EXPECT_EQ(read_file(".profile"), PROFILE);
   EXPECT_EQ(folder_names(), FIXTURE_WITH_DOT_FILES);
   EXPECT_EQ(sent_by_pc(run).size(), 1u) << "only the list request: no fetch is asked for a hidden entry";
-  std::string refused;
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    refused += waiting() + " - Failed: File could not be created\r\n" + cleared();
-  }
+  // A long name is no name the handheld can hold, and is refused as such; a
+  // short name is refused as the hidden entry it names.
+  const std::string not_created = waiting() + " - Failed: File could not be created\r\n" + cleared();
+  const std::string refused = file_line("Receiving ", ".BASHRC", failed("Bad filename")) + not_created +
+                              file_line("Receiving ", ".PROFILE", failed("Bad filename")) + not_created;
   EXPECT_EQ(run.output, waiting() + cleared() + refused + "\t   0 files of    4 transferred\r\n");
   EXPECT_EQ(run.exit_code, 2);
 }

@@ -3,11 +3,13 @@
 // handheld gives, the block sizes QX uses, and what QX refuses before any
 // message goes out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/block_handheld.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/qx_in_process.h"
 #include "tests/transfer/protocol/handheld_folders.h"
+#include "transfer/protocol/fetch.h"
 
 namespace qxtest {
 namespace {
@@ -221,6 +223,75 @@ TEST(ScriptedHandheld, ListedNamesThatAreNoSafePcNamesAreRefusedAndStillListed) 
     const ScriptRun run = run_against_script(session, {"/l", "*.*"}, {recv, send(name_list(6, names))});
     EXPECT_EQ(run.qx.output, waiting() + cleared() + "..\r\nA\\B\r\nOK.TXT\r\nC D\r\n\r\nE?[2J\r\n" + found(6));
     EXPECT_EQ(run.qx.exit_code, 0);
+  }
+}
+
+// A handheld that lists more than the pattern asked for, or names it could
+// not hold: only a name asked for that is an 8.3 name in capitals is
+// fetched; every other one gets its line and leaves nothing on the PC.
+TEST(ScriptedHandheld, OnlyListedNamesAskedForThatTheHandheldCanHoldAreFetched) {
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> listed;
+    std::string taken;  // the one name fetched
+  };
+  const std::vector<Case> cases = {
+      {"A.TXT", {"A.TXT", "B.TXT"}, "A.TXT"},
+      {"A:\\DOCS\\*.TXT", {"B.DOC", "A.TXT", "C.TXTX"}, "A.TXT"},
+      {"*.*",
+       {"index.php", ".bashrc", ".BASHRC", "NINECHARS.TXT", "A.TEXT", "A+B.TXT", "\x82T\x82.TXT", "OK.TXT"},
+       "OK.TXT"},
+  };
+  for (const Case& c : cases) {
+    HandheldFolders session;
+    const ScriptRun run = run_against_script(
+        session, {"/r", c.pattern},
+        {recv, send(name_list(static_cast<unsigned>(c.listed.size()), c.listed)), recv,
+         send(file_reply(0x20, 512, 2)), send("ok"), recv});
+    std::string expected = waiting() + cleared();
+    std::size_t list_length = 2;
+    for (const std::string& name : c.listed) {
+      expected += file_line("Receiving ", name, name == c.taken ? SUCCESSFUL : failed("Bad filename"));
+      list_length += name.size() + 1;
+    }
+    EXPECT_EQ(run.qx.output, expected + summary(1, static_cast<int>(c.listed.size()))) << c.pattern;
+    EXPECT_EQ(run.qx.exit_code, 1) << c.pattern;
+    const std::string folder = c.pattern.substr(0, c.pattern.rfind('\\') + 1);
+    EXPECT_EQ(received_block(run, 1), named_request(0x02, static_cast<unsigned>(28672 - list_length), folder + c.taken))
+        << c.pattern;
+    EXPECT_EQ(names_in(session.pc_dir), std::vector<std::string>{c.taken}) << c.pattern;
+  }
+}
+
+TEST(ScriptedHandheld, AHandheldCanHoldTheValidShortNamesInCapitalsOnly) {
+  for (const char* name : {"A", "ABCDEFGH.TXT", "A~1.B", "1-2_#.$$$"}) {
+    EXPECT_TRUE(qx::handheld_can_hold(name)) << name;
+  }
+  // Accented capitals too fold to plain ones: the handheld keeps those.
+  for (const char* name : {"", ".", "..", "X.", ".BASHRC", "a.txt", "A.txt", "\x82.TXT", "\x90T\x8E.TXT",
+                           "ABCDEFGHI", "A.TEXT", "A B", "A+B", "A\\B", "C:A", "A\x1b", "A\x7f", "A*.TXT", "A..B"}) {
+    EXPECT_FALSE(qx::handheld_can_hold(name)) << name;
+  }
+}
+
+// The trial creation before the request refuses what the creation of the
+// received file would refuse, and leaves nothing: neither a new hidden entry
+// nor a new file that the umask leaves without a write bit.
+TEST(ScriptedHandheld, ATrialCreationLeavesNothingThatTheFetchWouldRefuse) {
+  struct Case {
+    std::vector<std::string> qx_arguments;
+    mode_t umask;
+  };
+  for (const Case& c : {Case{{"/r", "A.TXT", ".PROFILE"}, 022}, Case{{"/r", "A.TXT"}, 0222}}) {
+    HandheldFolders session;
+    const mode_t previous = umask(c.umask);
+    const ScriptRun run = run_against_script(session, c.qx_arguments, {recv, send(name_list(1, {"A.TXT"}))});
+    umask(previous);
+    EXPECT_EQ(run.qx.output, waiting() + cleared() + waiting() + failed("File could not be created") + cleared() +
+                                 summary(0, 1)) << c.qx_arguments.back();
+    EXPECT_EQ(run.qx.exit_code, 2);
+    EXPECT_EQ(received_lengths(run), std::vector<std::size_t>{82}) << "the list request only";
+    EXPECT_EQ(names_in(session.pc_dir), std::vector<std::string>{}) << c.qx_arguments.back();
   }
 }
 
