@@ -19,6 +19,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/utf8.h"
 #include "platform/dos/view_root.h"
+#include "platform/dos/way_out.h"
 
 namespace dos {
 namespace {
@@ -149,6 +150,17 @@ int create_part_file(int folder, const std::string& prefix, std::string& name) {
   return -1;
 }
 
+// The folder's entries on the disk, the rename among them. The folder handle
+// of a replacement is O_PATH, on which fsync fails: the folder is opened
+// again for it. The new file holds the name whatever the result, so a
+// failure is not reported.
+void sync_folder(int folder) {
+  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 // The new file is the old one's successor: same permissions, and the same
 // owner and group where this user may give them.
 bool take_over_permissions(int fd, const struct stat& old) {
@@ -174,6 +186,7 @@ int create_replacement(std::string_view dos_path, Replacement& replacement) {
   }
   const std::string prefix = part_file_prefix(target);
   remove_left_part_files(folder, prefix);
+  leave_nothing_behind_at_exit();
   const SignalsHeld held;
   std::string name;
   const int fd = create_part_file(folder, prefix, name);
@@ -194,15 +207,21 @@ int create_replacement(std::string_view dos_path, Replacement& replacement) {
 }
 
 int commit_replacement(Replacement& replacement) {
+  // The data reaches the disk before the name moves: a crash just after the
+  // rename finds the new file whole in the old one's place, never a file
+  // whose data was still to be written. Data that cannot be made to last
+  // does not replace the old file.
+  const bool lasting = fsync(replacement.handle) == 0;
   bool renamed = false;
   {
     const SignalsHeld held;
     // Renamed while still locked, so that no other program takes it for left behind.
-    renamed = renameat(replacement.folder, replacement.temporary.c_str(), replacement.folder,
-                       replacement.target.c_str()) == 0;
+    renamed = lasting && renameat(replacement.folder, replacement.temporary.c_str(), replacement.folder,
+                                  replacement.target.c_str()) == 0;
     if (!renamed) unlinkat(replacement.folder, replacement.temporary.c_str(), 0);
     forget_in_progress();
   }
+  if (renamed) sync_folder(replacement.folder);
   close(replacement.handle);
   close(replacement.folder);
   replacement.handle = NO_FILE_HANDLE;
@@ -224,7 +243,9 @@ void discard_replacement(Replacement& replacement) {
 }
 
 void remove_part_file_now() {
-  if (in_progress_kept) unlinkat(in_progress.folder, in_progress.name, 0);
+  if (!in_progress_kept) return;
+  unlinkat(in_progress.folder, in_progress.name, 0);
+  in_progress_kept = 0;
 }
 
 }  // namespace dos

@@ -11,8 +11,8 @@
 // was, whatever happens to the program. The folder is held by a handle from
 // the start, and both the new file and the rename act in it. While it is
 // written the new file is locked (flock): a part-file that no program holds
-// was left by one that was killed, and the next replacement of the same file
-// removes it.
+// was left by one that could not remove it (SIGKILL, a crash; every other
+// way out does), and the next replacement of the same file removes it.
 namespace dos {
 
 struct Replacement {
@@ -29,15 +29,18 @@ struct Replacement {
 // where nothing may be created.
 int create_replacement(std::string_view dos_path, Replacement& replacement);
 
-// Closes the new file and renames it over the one it replaces. 0, or
-// DOS_ACCESS_DENIED when the rename fails; the new file is then deleted.
+// Makes the new file's data last (fsync), renames it over the one it
+// replaces and makes the folder's new entry last. 0, or DOS_ACCESS_DENIED
+// when the fsync of the new file or the rename fails; the new file is then
+// deleted and the old one stays as it was.
 int commit_replacement(Replacement& replacement);
 
 // Closes and deletes the new file; the old one stays as it was.
 void discard_replacement(Replacement& replacement);
 
 // Deletes the new file of the replacement in progress, if there is one: for
-// the handlers of the signals that end the program (async-signal-safe).
+// every way out of the program (way_out.h; async-signal-safe). From its
+// creation on, a normal exit (std::exit) deletes it too.
 void remove_part_file_now();
 
 }  // namespace dos

@@ -1,16 +1,15 @@
 // The terminal's settings are kept at start and put back on every way out:
-// at exit, and from the handlers of the signals that end or stop the program,
-// which also remove the part-file of a replacement in progress.
+// at exit and from the handlers of the signals that end the program, both
+// through leave_nothing_behind (way_out.h), and when the program stops.
 #include "platform/dos/terminal.h"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 
-#include "platform/dos/dos_replacement.h"
 #include "platform/dos/terminal_modes.h"
+#include "platform/dos/way_out.h"
 
 namespace dos {
 namespace {
@@ -47,8 +46,7 @@ void restore_now() {
 // A signal that ends the program also takes away the part-file it was
 // writing: the old file stays, and nothing hidden is left behind.
 void on_ending_signal(int sig) {
-  remove_part_file_now();
-  restore_now();
+  leave_nothing_behind();
   std::signal(sig, SIG_DFL);
   raise(sig);  // delivered with its default action once the handler returns
 }
@@ -92,7 +90,7 @@ void terminal_start() {
   for (int sig : ending_signals) install(sig, on_ending_signal);
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
-  std::atexit(terminal_restore);
+  leave_nothing_behind_at_exit();
 }
 
 void terminal_restore() {

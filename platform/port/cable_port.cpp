@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/dos/terminal.h"
+#include "platform/dos/way_out.h"
 #include "platform/port/cable_format.h"
 #include "platform/port/port_error.h"
 
@@ -51,7 +51,7 @@ CableFile hold(const std::string& path, CableEnd end) {
                      "QX: virtual cable " + path +
                          ": the file was cut short while in use; end the program at its other end, remove the "
                          "file and start again",
-                     dos::terminal_restore);
+                     dos::leave_nothing_behind);
   } catch (const CableFailure& failure) {
     throw PortError(refusal(path, end, failure));
   }

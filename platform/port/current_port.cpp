@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/dos/terminal.h"
+#include "platform/dos/way_out.h"
 #include "platform/port/port_error.h"
 #include "platform/port/port_selection.h"
 
@@ -22,7 +22,7 @@ std::unique_ptr<Port> open_selected_port() {
   try {
     return open_port(selection != nullptr ? selection : "");
   } catch (const PortError& error) {
-    dos::terminal_restore();
+    dos::leave_nothing_behind();
     std::fprintf(stderr, "%s\n", error.what());
     std::exit(EXIT_NO_PORT);
   }

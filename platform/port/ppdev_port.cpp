@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/dos/terminal.h"
+#include "platform/dos/way_out.h"
 #include "platform/port/cable_format.h"
 #include "platform/port/port_error.h"
 #include "platform/port/ppdev_claim.h"
@@ -119,7 +119,7 @@ PpdevPort::~PpdevPort() {
 
 [[noreturn]] void PpdevPort::fail(int error) const {
   release_claimed();
-  dos::terminal_restore();
+  dos::leave_nothing_behind();
   std::fprintf(stderr, "QX: printer port %s: failed in the middle of the run: %s; see that the port and the cable "
                "are in place (qx-portcheck)\n", device_.c_str(), std::strerror(error));
   std::exit(EXIT_NO_PORT);

@@ -44,6 +44,18 @@ bool mounted_at(const std::string& path) {
   return false;
 }
 
+long part_file_size(const std::string& folder, const std::string& name) {
+  const std::string prefix = ".qx-receiving." + name + ".";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) {
+      std::error_code gone;
+      const auto size = entry.file_size(gone);
+      return gone ? -1 : static_cast<long>(size);
+    }
+  }
+  return -1;
+}
+
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());

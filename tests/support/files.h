@@ -15,6 +15,9 @@ bool file_exists(const std::string& path);
 // Whether a file system is mounted at the path (as /proc/self/mountinfo
 // shows it).
 bool mounted_at(const std::string& path);
+// The size of the part-file (".qx-receiving.NAME.xxxxxx") that a
+// replacement of the file name writes in folder, -1 while there is none.
+long part_file_size(const std::string& folder, const std::string& name);
 // The names a folder holds, sorted.
 std::vector<std::string> names_in(const std::string& folder);
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/dos/terminal.h"
+#include "platform/dos/way_out.h"
 
 namespace qx {
 namespace {
@@ -14,7 +14,7 @@ ProgramEnd program_end = nullptr;
 void set_program_end(ProgramEnd replacement) { program_end = replacement; }
 
 void end_program(int code) {
-  dos::terminal_restore();
+  dos::leave_nothing_behind();
   if (program_end != nullptr) program_end(code);
   std::exit(code);
 }

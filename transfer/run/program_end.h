@@ -4,7 +4,8 @@
 // fence that cannot be set, the command line's usage, the end of the run.
 namespace qx {
 
-// Ends the program with code: restores the terminal, releases the port.
+// Ends the program with code: removes the part-file of a replacement in
+// progress, restores the terminal, releases the port.
 [[noreturn]] void end_program(int code);
 // The fuzzers run the command line many times in one process: a replacement
 // ends the run instead of the program (it must not return; it throws).

@@ -4,7 +4,7 @@
 // over the cable itself (a send, a fetch and a listing: simulator_cable_test),
 // the port is set up whatever an earlier program left, released with the
 // clock high on every way out, and a port that goes in the middle ends QX
-// with one line.
+// with one line, leaving a PC file it was replacing as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/parport.h>
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "tests/support/files.h"
 #include "tests/support/patience.h"
 #include "tests/support/port_stand_in.h"
 #include "tests/support/wait_for.h"
@@ -160,6 +161,29 @@ TEST(PpdevPort, APortThatGoesInTheMiddleEndsQxWithOneLineAndExitCode2) {
   const std::string errors = held.qx->errors();
   EXPECT_EQ(lines_in(errors), 1u) << errors;
   EXPECT_EQ(errors.rfind("QX: printer port " + session.port + ": failed in the middle of the run: ", 0), 0u) << errors;
+}
+
+// The fetch is held (SIGSTOP of the simulator) once a first block of twelve
+// is in the part-file, so that the port goes while it is still written.
+TEST(PpdevPort, APortThatGoesInTheMiddleOfAReplacingFetchLeavesTheOldFileAndNoPartFile) {
+  PpdevSession session;
+  const std::string old = "the PC's own copy, which must survive";
+  write_file(session.pc("X.TXT"), old);
+  write_file(session.handheld("X.TXT"), filler(12 * 512, 8));
+  const auto simulator = session.start_simulator({"--block-size", "512"});
+  const auto qx = session.start_qx({"/r", "X.TXT"});
+  ASSERT_TRUE(qx->wait_for_output(QUESTION, test_support::PATIENCE)) << qx->output();
+  qx->write_input("y");
+  ASSERT_TRUE(test_support::wait_for([&] { return test_support::part_file_size(session.pc_dir, "X.TXT") > 0; },
+                                     test_support::PATIENCE)) << qx->output();
+  simulator->signal(SIGSTOP);
+  ASSERT_TRUE(session.stand_in->stop());
+  ASSERT_TRUE(qx->wait(test_support::PATIENCE)) << qx->output();
+  simulator->signal(SIGCONT);
+  EXPECT_EQ(qx->exit_code(), 2) << qx->output();
+  EXPECT_NE(qx->errors().find("failed in the middle of the run"), std::string::npos) << qx->errors();
+  EXPECT_EQ(read_file(session.pc("X.TXT")), old);
+  EXPECT_EQ(names_in(session.pc_dir), (std::vector<std::string>{"QX.COM", "X.TXT"}));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// QX killed in the middle of replacing a PC file, over the virtual cable
+// QX ended in the middle of replacing a PC file, over the virtual cable
 // against the simulated Corvantix: an overwriting fetch (QX /r, answered "y")
 // and an overwriting store in server mode (QX /s), each ended by SIGINT,
-// SIGTERM or SIGKILL at a different point of the data. The old file stays
-// as it was each time; SIGINT and SIGTERM take the part-file with them, and
-// SIGKILL leaves it, hidden and unlocked, for the next replacement of the
-// file to remove.
+// SIGTERM, SIGKILL or the cable file cut short (SIGBUS in QX) at a different
+// point of the data. The old file stays as it was each time; every way out
+// but SIGKILL takes the part-file with it, and SIGKILL leaves it, hidden and
+// unlocked, for the next replacement of the file to remove.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/patience.h"
 #include "tests/support/wait_for.h"
 #include "tests/transfer/protocol/transfer_session.h"
@@ -26,10 +27,11 @@ const std::string OLD = "the user's own file, which must survive\n";
 constexpr std::size_t NEW_SIZE = 12000;
 const std::string BLOCK_SIZE = "1024";
 const std::string PART_PREFIX = ".qx-receiving.X.TXT.";
+constexpr int CABLE_CUT = 0;
 
 struct KillPoint {
   const char* name;
-  int signal;
+  int signal;            // CABLE_CUT: the cable file cut short instead
   std::size_t received;  // bytes of the new file that have arrived when it comes
 };
 
@@ -39,31 +41,23 @@ const KillPoint KILL_POINTS[] = {
     {"SigintAtTheFirstBlock", SIGINT, 1},
     {"SigtermAtAThird", SIGTERM, NEW_SIZE / 3},
     {"SigkillAtTwoThirds", SIGKILL, NEW_SIZE * 2 / 3},
+    {"CableCutAtAHalf", CABLE_CUT, NEW_SIZE / 2},
 };
-
-// The size of the part-file in folder, or -1 while there is none.
-long part_size(const std::string& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(PART_PREFIX)) {
-      std::error_code gone;
-      const auto size = entry.file_size(gone);
-      return gone ? -1 : static_cast<long>(size);
-    }
-  }
-  return -1;
-}
 
 // Whether the part-file came to hold at least size bytes in time.
 bool wait_for_part(const std::string& folder, std::size_t size) {
-  return test_support::wait_for([&] { return part_size(folder) >= static_cast<long>(size); }, test_support::PATIENCE);
+  return test_support::wait_for([&] { return test_support::part_file_size(folder, "X.TXT") >= static_cast<long>(size); },
+                                test_support::PATIENCE);
 }
 
-// Kills QX at the point, then checks the PC folder.
+// Ends QX at the point, then checks the PC folder. A cut cable ends it as
+// an unusable port does, with exit code 2.
 void kill_at(Process& qx, const KillPoint& point, TransferSession& session) {
   ASSERT_TRUE(wait_for_part(session.pc_dir, point.received)) << qx.output();
-  qx.signal(point.signal);
+  if (point.signal == CABLE_CUT) std::filesystem::resize_file(session.cable, 0);
+  else qx.signal(point.signal);
   ASSERT_TRUE(qx.wait(test_support::PATIENCE));
-  EXPECT_EQ(qx.exit_code(), 128 + point.signal);
+  EXPECT_EQ(qx.exit_code(), point.signal == CABLE_CUT ? 2 : 128 + point.signal) << qx.errors();
   EXPECT_EQ(read_file(session.pc("X.TXT")), OLD);
   const bool part_may_stay = point.signal == SIGKILL;
   for (const auto& entry : std::filesystem::directory_iterator(session.pc_dir)) {
