@@ -14,7 +14,7 @@ std::optional<std::string> handheld_name(std::string_view utf8) {
 }
 
 std::optional<std::string> shown_name(const std::string& cp437) {
-  if (cp437.find('\0') != std::string::npos || !qx::listed_name_is_safe(cp437.c_str())) return std::nullopt;
+  if (cp437.find('\0') != std::string::npos || !qx::handheld_can_hold(cp437.c_str())) return std::nullopt;
   return dos::cp437_to_utf8(cp437);
 }
 

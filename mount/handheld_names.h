@@ -14,8 +14,9 @@ namespace qx_mount {
 std::optional<std::string> handheld_name(std::string_view utf8);
 
 // How a listed handheld name shows in the mount: in UTF-8; nothing for a
-// name that QX refuses to fetch (empty, "." or "..", a path, a blank or a
-// control byte), so that it is neither shown nor ever sent back.
+// name that QX refuses to fetch (one the handheld cannot hold: not an 8.3
+// name in capitals, a path, a blank or a control byte), so that it is
+// neither shown nor ever sent back.
 std::optional<std::string> shown_name(const std::string& cp437);
 
 // The key under which a shown name is looked up: names are one file in any

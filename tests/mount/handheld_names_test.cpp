@@ -47,11 +47,12 @@ TEST(ShownNames, AreUtf8) {
 
 // What qx /r refuses to fetch is neither shown nor ever sent back: paths
 // that reach out of the folder on the handheld's side, drives, control
-// bytes that would reach a terminal.
+// bytes that would reach a terminal, names the handheld cannot hold.
 TEST(ShownNames, ThatQxRefusesToFetchAreLeftOut) {
   for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("..\\..\\EVIL1.TXT"),
                                  std::string("\\tmp\\ABS.TXT"), std::string("C:EVIL4.TXT"), std::string("A/B"),
-                                 std::string("A\x1B[2J.TXT"), std::string("A B.TXT"), std::string("A\0B.TXT", 7)}) {
+                                 std::string("A\x1B[2J.TXT"), std::string("A B.TXT"), std::string("A\0B.TXT", 7),
+                                 std::string("index.php"), std::string(".BASHRC"), std::string("LONGERNAME.TXT")}) {
     EXPECT_FALSE(qx_mount::shown_name(name).has_value()) << name;
   }
 }

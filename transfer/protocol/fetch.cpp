@@ -72,12 +72,7 @@ bool listed_name_is_safe(const char* name) {
 }
 
 bool handheld_can_hold(const char* name) {
-  if (!listed_name_is_safe(name) || !dos::is_valid_short_name(name)) return false;
-  for (const char* at = name; *at != 0; ++at) {
-    const auto ch = static_cast<unsigned char>(*at);
-    if (dos::fold_upper(ch) != ch) return false;
-  }
-  return true;
+  return listed_name_is_safe(name) && dos::is_valid_short_name(name) && dos::fold_case_text(name) == name;
 }
 
 namespace {

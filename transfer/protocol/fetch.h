@@ -22,9 +22,10 @@ FetchResult fetch_file(const char* remote_path, const char* pc_path);
 // "." or "..", and without "\", "/", ":", blanks or control characters.
 bool listed_name_is_safe(const char* name);
 
-// Whether a listed name is one the handheld can hold: a valid 8.3 name in
-// capitals as the handheld keeps it, which listed_name_is_safe accepts. A
-// faithful handheld lists no other; anything else is never taken.
+// Whether a listed name is one the handheld can hold: a valid 8.3 name with
+// no small letter a to z, which listed_name_is_safe accepts. A faithful
+// handheld lists no other; anything else is never taken. (An accented
+// letter, small or capital, is a character a DOS name may hold.)
 bool handheld_can_hold(const char* name);
 
 }  // namespace qx

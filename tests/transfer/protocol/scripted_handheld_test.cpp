@@ -239,7 +239,7 @@ TEST(ScriptedHandheld, OnlyListedNamesAskedForThatTheHandheldCanHoldAreFetched) 
       {"A.TXT", {"A.TXT", "B.TXT"}, "A.TXT"},
       {"A:\\DOCS\\*.TXT", {"B.DOC", "A.TXT", "C.TXTX"}, "A.TXT"},
       {"*.*",
-       {"index.php", ".bashrc", ".BASHRC", "NINECHARS.TXT", "A.TEXT", "A+B.TXT", "\x82T\x82.TXT", "OK.TXT"},
+       {"index.php", ".bashrc", ".BASHRC", "NINECHARS.TXT", "A.TEXT", "A+B.TXT", "\x82t\x82.txt", "OK.TXT"},
        "OK.TXT"},
   };
   for (const Case& c : cases) {
@@ -263,12 +263,11 @@ TEST(ScriptedHandheld, OnlyListedNamesAskedForThatTheHandheldCanHoldAreFetched) 
   }
 }
 
-TEST(ScriptedHandheld, AHandheldCanHoldTheValidShortNamesInCapitalsOnly) {
-  for (const char* name : {"A", "ABCDEFGH.TXT", "A~1.B", "1-2_#.$$$"}) {
+TEST(ScriptedHandheld, AHandheldCanHoldTheValidShortNamesWithoutSmallLettersOnly) {
+  for (const char* name : {"A", "ABCDEFGH.TXT", "A~1.B", "1-2_#.$$$", "\x82.TXT", "\x90T\x8E.TXT"}) {
     EXPECT_TRUE(qx::handheld_can_hold(name)) << name;
   }
-  // Accented capitals too fold to plain ones: the handheld keeps those.
-  for (const char* name : {"", ".", "..", "X.", ".BASHRC", "a.txt", "A.txt", "\x82.TXT", "\x90T\x8E.TXT",
+  for (const char* name : {"", ".", "..", "X.", ".BASHRC", "a.txt", "A.txt", "\x82t.TXT",
                            "ABCDEFGHI", "A.TEXT", "A B", "A+B", "A\\B", "C:A", "A\x1b", "A\x7f", "A*.TXT", "A..B"}) {
     EXPECT_FALSE(qx::handheld_can_hold(name)) << name;
   }
