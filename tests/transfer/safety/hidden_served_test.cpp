@@ -61,6 +61,7 @@ class HiddenEntriesServed : public ::testing::TestWithParam<Serving> {
     std::filesystem::create_directories(home + "/.ssh");
     std::filesystem::create_directories(home + "/.config/autostart");
     write_file(home + "/.ssh/id_rsa", "private key\n");
+    write_file(home + "/.profile", "umask 022\n");  // short name PRO~2N9N
     std::filesystem::create_directory_symlink(".ssh", home + "/keys");
     write_file(home + "/Quarterly report.txt", "report\n");
     write_file(run.handheld("key"), "ssh-ed25519 AAAA intruder\n");
@@ -101,6 +102,7 @@ TEST_P(HiddenEntriesServed, EveryRequestForAHiddenEntryIsRefusedAndNothingIsCrea
       "store key as " + at + ".config\\autostart\\x.desktop",
       "fetch " + at + ".ssh\\id_rsa",
       "fetch " + at + "keys\\id_rsa",
+      "fetch " + at + "PRO~2N9N",
       "store key as " + at + "keys\\authorized_keys",
       "store key as " + at + "toolongname.txt",
       "store key as " + at + "NAME.TEXT",
