@@ -56,6 +56,22 @@ class WalkedFolders {
   std::vector<int> owned_;
 };
 
+long call_openat2(int folder, const char* name, const open_how& how) {
+  return syscall(SYS_openat2, folder, name, &how, sizeof how);
+}
+
+// Whether an EPERM came from the call being refused (a seccomp filter, as
+// containers have) rather than from the file: then even the folder itself
+// cannot be opened by it.
+bool openat2_refused(int folder) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  const long fd = call_openat2(folder, ".", how);
+  if (fd >= 0) close(static_cast<int>(fd));
+  return fd < 0 && errno == EPERM;
+}
+
 int fail_with(int error) {
   errno = error;
   return -1;
@@ -144,10 +160,12 @@ int open_beneath(int folder, std::string_view relative, int flags, mode_t mode) 
     long fd = -1;
     // EAGAIN: a rename meanwhile kept the kernel from telling where ".." led.
     for (int tries = 0; tries < MOST_TRIES; ++tries) {
-      fd = syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
+      fd = call_openat2(folder, name.c_str(), how);
       if (fd >= 0 || errno != EAGAIN) break;
     }
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    if (fd >= 0) return static_cast<int>(fd);
+    const int error = errno;
+    if (error != ENOSYS && (error != EPERM || !openat2_refused(folder))) return fail_with(error);
     kernel_lacks_openat2.store(true, std::memory_order_relaxed);
   }
   return open_beneath_by_walk(folder, relative, flags, mode);

@@ -20,7 +20,8 @@ bool read_link(int folder, const char* name, std::string& text);
 
 // openat() of relative beneath folder: the new descriptor, or -1 with errno
 // set (EXDEV for a step that would leave the folder). Through openat2 where
-// the kernel has it, else by open_beneath_by_walk.
+// the kernel has it and lets it be called, else (ENOSYS, or EPERM from a
+// seccomp filter, remembered for the rest of the run) by open_beneath_by_walk.
 int open_beneath(int folder, std::string_view relative, int flags, mode_t mode = 0);
 
 // The same by a walk of one component at a time, each opened with O_NOFOLLOW

@@ -3,7 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos/beneath.h"
 
@@ -12,7 +18,60 @@ namespace {
 
 std::string fence;
 int fence_handle = -1;
+bool hidden_withheld = false;
 WithheldCheck withheld = nullptr;
+
+bool is_hidden_name(std::string_view name) { return name.starts_with('.') && name != "." && name != ".."; }
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t end = 0; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/') continue;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Where the names of the view start: the root, else the current folder.
+std::string names_start() {
+  if (!fence.empty()) return fence;
+  const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  return cwd ? std::string(cwd.get()) : std::string();
+}
+
+// Whether the absolute path goes through a hidden entry after the folders it
+// shares with where the names start.
+bool hidden_beyond_start(std::string_view path) {
+  const std::string start = names_start();
+  const std::vector<std::string_view> steps = components(path);
+  const std::vector<std::string_view> shared = components(start);
+  std::size_t common = 0;
+  while (common < steps.size() && common < shared.size() && steps[common] == shared[common]) ++common;
+  return std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(common), steps.end(), is_hidden_name);
+}
+
+// Whether what fd opened lies through a hidden entry, by its real path; one
+// whose place cannot be told counts as hidden.
+bool opened_hidden(int fd) {
+  std::string place;
+  const std::string magic = "/proc/self/fd/" + std::to_string(fd);
+  if (!read_link(AT_FDCWD, magic.c_str(), place) || !place.starts_with('/')) return true;
+  return hidden_beyond_start(place);
+}
+
+int refuse_hidden() {
+  errno = EXDEV;
+  return -1;
+}
+
+// The descriptor, unless what it opened is hidden.
+int unless_hidden(int fd) {
+  if (fd < 0 || !opened_hidden(fd)) return fd;
+  close(fd);
+  return refuse_hidden();
+}
 
 // The part of linux_path below the root; false when it does not start there.
 bool below_root(const std::string& linux_path, std::string& relative) {
@@ -42,7 +101,44 @@ int open_holding_folder(const std::string& linux_path, std::string& folder_path,
     errno = EISDIR;
     return -1;
   }
+  if (hidden_withheld && is_hidden_name(name)) return refuse_hidden();
   return open_in_view(folder_path, O_PATH | O_DIRECTORY);
+}
+
+// A file opened, or created, by its name in the folder opened to hold it, its
+// final symbolic link not followed: nothing is made where the view did not
+// look. A new file that a rename meanwhile put in a hidden folder is removed.
+int create_in_view(const std::string& linux_path, int flags, mode_t mode) {
+  std::string folder_path;
+  std::string name;
+  const int folder = open_holding_folder(linux_path, folder_path, name);
+  if (folder < 0) return -1;
+  int fd = openat(folder, name.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC);
+  bool created = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = openat(folder, name.c_str(), flags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    created = fd >= 0;
+  }
+  if (fd >= 0 && opened_hidden(fd)) {
+    close(fd);
+    if (created) unlinkat(folder, name.c_str(), 0);
+    fd = refuse_hidden();
+  }
+  const int error = errno;
+  close(folder);
+  errno = error;
+  return fd;
+}
+
+// linux_path opened beneath the root's handle, or plainly without a fence.
+int open_fenced(const std::string& linux_path, int flags, mode_t mode) {
+  if (fence.empty()) return open(linux_path.c_str(), flags | O_CLOEXEC, mode);
+  std::string relative;
+  if (!below_root(linux_path, relative)) {
+    errno = EXDEV;
+    return -1;
+  }
+  return open_beneath(fence_handle, relative, flags, mode);
 }
 
 bool closed_ok(int fd) {
@@ -63,8 +159,10 @@ void set_view_root(const std::string& root) {
 
 const std::string& view_root() { return fence; }
 
+void set_hidden_withheld(bool withheld_now) { hidden_withheld = withheld_now; }
+
 bool inside_view_root(const std::string& linux_path) {
-  if (fence.empty()) return true;
+  if (fence.empty() && !hidden_withheld) return true;
   if (closed_ok(open_in_view(linux_path, O_PATH))) return true;
   if (errno != ENOENT) return false;
   if (closed_ok(open_in_view(linux_path, O_PATH | O_NOFOLLOW))) return false;  // a link that leads nowhere
@@ -74,17 +172,14 @@ bool inside_view_root(const std::string& linux_path) {
 }
 
 int open_in_view(const std::string& linux_path, int flags, mode_t mode) {
-  if (fence.empty()) return open(linux_path.c_str(), flags | O_CLOEXEC, mode);
-  std::string relative;
-  if (!below_root(linux_path, relative)) {
-    errno = EXDEV;
-    return -1;
-  }
-  return open_beneath(fence_handle, relative, flags, mode);
+  if (!hidden_withheld) return open_fenced(linux_path, flags, mode);
+  if (hidden_beyond_start(linux_path)) return refuse_hidden();
+  if ((flags & O_CREAT) != 0) return create_in_view(linux_path, flags, mode);
+  return unless_hidden(open_fenced(linux_path, flags, mode));
 }
 
 bool stat_in_view(const std::string& linux_path, struct stat& facts) {
-  if (fence.empty()) return stat(linux_path.c_str(), &facts) == 0;
+  if (fence.empty() && !hidden_withheld) return stat(linux_path.c_str(), &facts) == 0;
   const int fd = open_in_view(linux_path, O_PATH);
   if (fd < 0) return false;
   const bool examined = fstat(fd, &facts) == 0;

@@ -19,14 +19,28 @@ namespace dos {
 void set_view_root(const std::string& root);
 const std::string& view_root();
 
-// Whether linux_path, its symbolic links followed, lies within the root;
-// always true while none is set. A path that does not exist is judged by
-// the folder that would hold it.
+// While set (server mode), the view never opens, creates, lists or enters a
+// hidden entry (a Linux name starting with a dot), at any depth below where
+// its names start: the root, else the current folder (for a path that
+// climbs above it, below the folder that the two share). Both the path
+// given and the real path of what was opened (/proc/self/fd) are judged, so
+// that a symbolic link that leads into a hidden folder, or a rename between
+// the look and the open, reaches nothing hidden; such a call fails with
+// EXDEV, as one behind the fence does.
+void set_hidden_withheld(bool withheld);
+
+// Whether linux_path, its symbolic links followed, lies within what the view
+// offers: within the root, and while hidden entries are withheld, through
+// none of them; always true with neither. A path that does not exist is
+// judged by the folder that would hold it.
 bool inside_view_root(const std::string& linux_path);
 
 // The Linux calls of the DOS view on a path that starts at the root: the
 // plain calls while there is no fence, else beneath the root's handle (a
-// path that leads out fails with EXDEV). -1 or false with errno on failure.
+// path that leads out fails with EXDEV), and within the rule of
+// set_hidden_withheld. A new file is created in the folder opened to hold
+// it, its final symbolic link not followed. -1 or false with errno on
+// failure.
 int open_in_view(const std::string& linux_path, int flags, mode_t mode = 0);
 bool stat_in_view(const std::string& linux_path, struct stat& facts);  // symbolic links followed
 int unlink_in_view(const std::string& linux_path);

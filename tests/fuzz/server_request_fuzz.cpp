@@ -103,7 +103,9 @@ void check_first_request(const std::vector<fuzz::BlockHandheld::Passed>& passed)
   switch (request[0]) {
     case qx::REQ_FETCH: {
       check(reply.size() == 11, "a FileReply that is not 11 bytes");
-      check(reply[0] == qx::ST_EXISTS || reply[0] == qx::ST_ABSENT, "a FileReply status other than found or absent");
+      // Refused: a hidden entry, or one reached through a hidden folder.
+      check(reply[0] == qx::ST_EXISTS || reply[0] == qx::ST_ABSENT || reply[0] == qx::ST_REFUSED,
+            "a FileReply status other than found, absent or refused");
       check(word_at(reply, 1) == agreed(request), "a FileReply with another block size than agreed");
       std::uint32_t size = 0;
       std::memcpy(&size, &reply[7], 4);
@@ -119,7 +121,9 @@ void check_first_request(const std::vector<fuzz::BlockHandheld::Passed>& passed)
     }
     case qx::REQ_STORE: {
       check(reply.size() == 3, "a store reply that is not a 3-byte message");
-      check(reply[0] == qx::ST_EXISTS || reply[0] == qx::ST_ABSENT, "a store reply other than exists or absent");
+      // Refused: a hidden entry, or a new name that is no 8.3 name.
+      check(reply[0] == qx::ST_EXISTS || reply[0] == qx::ST_ABSENT || reply[0] == qx::ST_REFUSED,
+            "a store reply other than exists, absent or refused");
       check(word_at(reply, 1) == agreed(request), "a store reply with another block size than agreed");
       // A new file of 0 bytes has no data: its final status follows at once.
       std::uint32_t size = 0;

@@ -19,8 +19,10 @@ struct QxOnBlocks : QxEnded {
 // A.TXT, EMPTY and SUB\B.TXT.
 const std::string& fresh_folder();
 // Runs QX with the command tail (the switches and names as typed); answer is
-// the key for an overwrite question.
-QxOnBlocks run_qx_on_blocks(const std::string& tail, std::vector<Bytes> blocks, char answer = 'N');
+// the key for an overwrite question. With a cable_file, the line is the port
+// of a virtual cable whose file that is (its device and inode as it is now).
+QxOnBlocks run_qx_on_blocks(const std::string& tail, std::vector<Bytes> blocks, char answer = 'N',
+                            const std::string& cable_file = "");
 
 // The blocks that QX sent, in order.
 std::vector<Bytes> sent_by_pc(const QxOnBlocks& run);

@@ -15,6 +15,7 @@
 #include "transfer/protocol/file_entry.h"
 #include "transfer/protocol/listing.h"
 #include "transfer/protocol/messages.h"
+#include "transfer/protocol/own_files.h"
 #include "transfer/protocol/received_file.h"
 
 namespace qx {
@@ -134,6 +135,7 @@ int fetch_matching(NameSpec& remote, NameSpec& pc) {
 }  // namespace
 
 FetchResult fetch_file(const char* remote_path, const char* pc_path) {
+  const OwnFilesWithheld own_files;
   start_command();
   FetchResult result;
   const FetchTarget file{remote_path, remote_path, pc_path, std::strlen(remote_path) <= MAX_NAME_CHARS,
@@ -143,6 +145,7 @@ FetchResult fetch_file(const char* remote_path, const char* pc_path) {
 }
 
 void fetch_command() {
+  const OwnFilesWithheld own_files;
   start_command();
   files_total = 0;
   prepare_name(remote_name, REMOTE_NAME_SIZE, remote_side, false);

@@ -10,9 +10,10 @@
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/fold_upper.h"
+#include "platform/dos/short_names.h"
 #include "platform/dos/view_root.h"
-#include "platform/port/current_port.h"
-#include "platform/port/port.h"
+#include "transfer/protocol/own_files.h"
 #include "transfer/run/program_end.h"
 
 namespace qx {
@@ -41,18 +42,14 @@ bool climbs_above_start(std::string_view name) {
   return false;
 }
 
-bool same_file(const struct stat& file, const struct stat& other) {
-  return file.st_dev == other.st_dev && file.st_ino == other.st_ino;
-}
-
-// The cable in use and, for writing, the program file, which the handheld
-// must not reach (a fetch only reads the program): looked at by name before a
-// request is served, and in what each open of the DOS view opened
-// (dos::set_withheld_files).
-bool is_own_file(const struct stat& file, dos::Access access) {
-  struct stat program {};
-  if (access == dos::Access::write && stat("/proc/self/exe", &program) == 0 && same_file(file, program)) return true;
-  return port::current_port().is_file(file.st_dev, file.st_ino);
+// A name that a store may create: one that a DOS file system holds, an 8.3
+// name once folded to capitals ("README." names README), which also keeps
+// out a leading dot.
+bool is_new_dos_name(std::string_view cp437) {
+  if (cp437.size() > 1 && cp437.back() == '.') cp437.remove_suffix(1);
+  std::string folded(cp437);
+  for (char& ch : folded) ch = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(ch)));
+  return dos::is_valid_short_name(folded);
 }
 
 bool names_own_file(const std::string& linux_path, Use use) {
@@ -69,7 +66,7 @@ bool names_own_file(const std::string& linux_path, Use use) {
 }  // namespace
 
 ServeRoot::ServeRoot() {
-  dos::set_withheld_files(is_own_file);
+  dos::set_hidden_withheld(true);
   const char* root = std::getenv("QX_SERVE_ROOT");
   if (root == nullptr || *root == 0) return;
   std::error_code error;
@@ -81,26 +78,25 @@ ServeRoot::ServeRoot() {
 
 ServeRoot::~ServeRoot() {
   dos::set_view_root("");
-  dos::set_withheld_files(nullptr);
+  dos::set_hidden_withheld(false);
 }
 
 bool server_may_use(const char* name, Use use) {
   if (!dos::view_root().empty() && climbs_above_start(name)) return false;
   dos::ResolvedPath resolved;
-  // A name that cannot be resolved fails as usual, unless it leads behind the fence.
-  if (const int error = dos::resolve_dos_path(name, resolved); error != 0) {
-    return dos::view_root().empty() || error != dos::DOS_ACCESS_DENIED;
-  }
+  // A name that cannot be resolved fails as usual, unless it leads where the
+  // view does not go: behind the fence, into a hidden entry.
+  if (const int error = dos::resolve_dos_path(name, resolved); error != 0) return error != dos::DOS_ACCESS_DENIED;
   if (!dos::inside_view_root(resolved.linux_path)) return false;
-  return !resolved.exists || !names_own_file(resolved.linux_path, use);
+  if (!resolved.exists) return use == Use::fetch || is_new_dos_name(resolved.final_part);
+  return !names_own_file(resolved.linux_path, use);
 }
 
 bool server_may_list(const char* pattern) {
-  if (dos::view_root().empty()) return true;
-  if (climbs_above_start(pattern)) return false;
+  if (!dos::view_root().empty() && climbs_above_start(pattern)) return false;
   std::string linux_dir;
   std::string final_part;
-  return dos::resolve_directory_part(pattern, linux_dir, final_part) != 0 || dos::inside_view_root(linux_dir);
+  return dos::resolve_directory_part(pattern, linux_dir, final_part) == 0 && dos::inside_view_root(linux_dir);
 }
 
 }  // namespace qx

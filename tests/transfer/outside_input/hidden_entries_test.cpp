@@ -1,5 +1,6 @@
 // Dot-files are hidden entries in the DOS view: QX never replaces one,
-// whichever of its names a handheld gives, and reads and writes agree.
+// whichever of its names a handheld gives, and in server mode the handheld
+// neither stores over nor fetches one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,21 +67,18 @@ std::vector<std::string> names_of_bashrc() {
   return {".bashrc", ".BASHRC", "BAS~OD15", "bas~od15.", "C:.BASHRC", "SUB\\..\\.BASHRC", absolute};
 }
 
-TEST(HiddenEntries, AServerModeStoreIsDrainedAndRefusedAndAFetchFindsNothing) {
+TEST(HiddenEntries, AServerModeStoreAndFetchAreRefusedAtOnce) {
   sandbox();
   for (const std::string& name : names_of_bashrc()) {
     place_dot_files();
-    const QxOnBlocks run = run_qx_on_blocks("/s", {store_request(512, 700, name), Bytes(512, 'x'), Bytes(188, 'y'),
-                                    fetch_request(512, name), quit_request()});
+    const QxOnBlocks run =
+        run_qx_on_blocks("/s", {store_request(512, 700, name), fetch_request(512, name), quit_request()});
     EXPECT_EQ(read_file(".bashrc"), BASHRC) << name;
     EXPECT_EQ(folder_names(), FIXTURE_WITH_DOT_FILES) << name;
-    const std::vector<Bytes> sent = sent_by_pc(run);
-    ASSERT_EQ(sent.size(), 3u) << name << ": store reply, final status, fetch reply";
-    EXPECT_EQ(sent[0], short_message(qx::ST_ABSENT, 512)) << name << ": no ordinary file of that name";
-    EXPECT_EQ(sent[1][0], qx::ST_REFUSED) << name << ": the data drained, the file not stored";
-    EXPECT_EQ(sent[2][0], qx::ST_ABSENT) << name << ": reads refuse it too";
-    EXPECT_NE(run.output.find("Receiving " + name + " - Failed: File could not be created\r\n"), std::string::npos)
-        << name << "\n" << run.output;
+    EXPECT_EQ(sent_by_pc(run), (std::vector<Bytes>{short_message(qx::ST_REFUSED, 512),
+                                                   file_reply(qx::ST_REFUSED, 512, qx::FileFacts{})}))
+        << name;
+    EXPECT_EQ(run.output.find("Receiving"), std::string::npos) << name << "\n" << run.output;
   }
 }
 

@@ -49,8 +49,9 @@ struct EchoCase {
 TEST(ReceivedText, EveryPerFileLineShowsTheHandheldsNameDefused) {
   const std::string evil = "X\x1b[2J\x1b]0;x\x07";
   const std::vector<EchoCase> cases = {
-      {"a store in server mode", "/s", {store_request(512, 0, evil + ".TXT"), quit_request()},
-       "Receiving X?[2J?]0;x?.TXT - Failed: File could not be created\r\n"},
+      // A new name must be an 8.3 name, which holds no control byte: the store is over the PC file.
+      {"a store in server mode", "/s", {store_request(512, 0, evil), short_message(qx::ANS_PROCEED), quit_request()},
+       "Receiving X?[2J?]0;x?... successful\r\n"},
       {"a fetch in server mode", "/s", {fetch_request(512, evil), short_message(qx::ST_EXISTS, 0), quit_request()},
        "Transmitting X?[2J?]0;x?... successful\r\n"},
       {"a listed name in a fetch", "/r *.*", {name_list({evil})}, "Receiving X?[2J?]0;x? - Failed: Bad filename\r\n"},

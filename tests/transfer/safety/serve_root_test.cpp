@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/environment_setting.h"
 #include "tests/support/files.h"
 #include "tests/support/handheld_messages.h"
 #include "tests/support/qx_on_blocks.h"
@@ -32,12 +32,9 @@ constexpr std::uint16_t BLOCK = 512;
 constexpr qx::FileFacts THREE_BYTES{0, (21 << 9) | (2 << 5) | 3, 3};
 
 // QX_SERVE_ROOT set for one test.
-class ServeRootSetting {
+class ServeRootSetting : public EnvironmentSetting {
  public:
-  explicit ServeRootSetting(const std::string& value) { setenv("QX_SERVE_ROOT", value.c_str(), 1); }
-  ~ServeRootSetting() { unsetenv("QX_SERVE_ROOT"); }
-  ServeRootSetting(const ServeRootSetting&) = delete;
-  ServeRootSetting& operator=(const ServeRootSetting&) = delete;
+  explicit ServeRootSetting(const std::string& value) : EnvironmentSetting("QX_SERVE_ROOT", value) {}
 };
 
 std::vector<Bytes> pc_blocks(const QxOnBlocks& run) {
