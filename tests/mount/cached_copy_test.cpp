@@ -29,7 +29,7 @@ struct NameCase {
 
 TEST(CachedCopy, HoldsTheDataOfItsOwnNameInsideTheCache) {
   const std::vector<NameCase> cases = {
-      {"a name in lower case, which a DOS path would fold", "low.txt"},
+      {"a name with small accented letters, which a DOS path would fold", "\x82T\x82.TXT"},
       {"a name outside ASCII", "\x81"
                                "BER.TXT"},
       {"a plain name", "PLAIN.TXT"},

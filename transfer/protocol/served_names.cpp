@@ -47,9 +47,7 @@ bool climbs_above_start(std::string_view name) {
 // out a leading dot.
 bool is_new_dos_name(std::string_view cp437) {
   if (cp437.size() > 1 && cp437.back() == '.') cp437.remove_suffix(1);
-  std::string folded(cp437);
-  for (char& ch : folded) ch = static_cast<char>(dos::fold_upper(static_cast<unsigned char>(ch)));
-  return dos::is_valid_short_name(folded);
+  return dos::is_valid_short_name(dos::fold_upper_text(cp437));
 }
 
 bool names_own_file(const std::string& linux_path, Use use) {
