@@ -20,16 +20,10 @@ constexpr int MOST_TRIES = 8;
 
 std::atomic<bool> kernel_lacks_openat2{false};
 
-// The components of a relative name, in order.
+// The components of a relative name, in order, to be taken one by one.
 std::deque<std::string> components(std::string_view name) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t end = 0; end <= name.size(); ++end) {
-    if (end < name.size() && name[end] != '/') continue;
-    if (end > start) parts.emplace_back(name.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
+  const std::vector<std::string_view> parts = path_components(name);
+  return {parts.begin(), parts.end()};
 }
 
 // The folders a walk went through, from the starting one (not owned) down.
@@ -78,6 +72,17 @@ int fail_with(int error) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t end = 0; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/') continue;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
 
 bool read_link(int folder, const char* name, std::string& text) {
   char buffer[PATH_MAX];

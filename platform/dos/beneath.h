@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Opening a name beneath a folder held by a handle, so that what is opened
 // lies inside it at the moment of the open, whatever another program renames
@@ -13,6 +14,10 @@ namespace dos {
 
 // As the kernel allows: more symbolic links on one way is a loop (ELOOP).
 constexpr int MOST_LINKS = 40;
+
+// The components of a Linux path between its "/", in order; empty ones
+// (a leading, doubled or final "/") left out.
+std::vector<std::string_view> path_components(std::string_view path);
 
 // The text of the symbolic link name in folder ("" for the link that an
 // O_PATH descriptor is); false when it is no link or cannot be read.

@@ -23,17 +23,6 @@ WithheldCheck withheld = nullptr;
 
 bool is_hidden_name(std::string_view name) { return name.starts_with('.') && name != "." && name != ".."; }
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t end = 0; end <= path.size(); ++end) {
-    if (end < path.size() && path[end] != '/') continue;
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 // Where the names of the view start: the root, else the current folder.
 std::string names_start() {
   if (!fence.empty()) return fence;
@@ -45,8 +34,8 @@ std::string names_start() {
 // shares with where the names start.
 bool hidden_beyond_start(std::string_view path) {
   const std::string start = names_start();
-  const std::vector<std::string_view> steps = components(path);
-  const std::vector<std::string_view> shared = components(start);
+  const std::vector<std::string_view> steps = path_components(path);
+  const std::vector<std::string_view> shared = path_components(start);
   std::size_t common = 0;
   while (common < steps.size() && common < shared.size() && steps[common] == shared[common]) ++common;
   return std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(common), steps.end(), is_hidden_name);
