@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_path.h"
@@ -23,23 +25,41 @@ constexpr int EXIT_NO_ROOT = 2;
 
 bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
 
-// Whether the ".." components of a name, taken from where it starts, ever
-// lead above that folder.
-bool climbs_above_start(std::string_view name) {
+// The components of a DOS name between its "\" (or "/"), its drive left out.
+std::vector<std::string_view> dos_components(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  int depth = 0;
+  std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t end = 0; end <= name.size(); ++end) {
     if (end < name.size() && !is_separator(name[end])) continue;
-    const std::string_view part = name.substr(start, end - start);
+    parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Whether the ".." components of a name, taken from where it starts, ever
+// lead above that folder.
+bool climbs_above_start(std::string_view name) {
+  int depth = 0;
+  for (const std::string_view part : dos_components(name)) {
     if (part == "..") {
       if (--depth < 0) return true;
     } else if (!part.empty() && part != ".") {
       ++depth;
     }
-    start = end + 1;
   }
   return false;
+}
+
+// Whether a component of the name is one no DOS file system holds and the
+// view keeps hidden (".ssh"), wherever the name leads and whether or not it
+// exists: such a name is refused as it is, never looked up.
+bool names_hidden_entry(std::string_view name) {
+  const std::vector<std::string_view> parts = dos_components(name);
+  return std::any_of(parts.begin(), parts.end(), [](std::string_view part) {
+    return part.starts_with('.') && part != "." && part != "..";
+  });
 }
 
 // A name that a store may create: one that a DOS file system holds, an 8.3
@@ -80,7 +100,7 @@ ServeRoot::~ServeRoot() {
 }
 
 bool server_may_use(const char* name, Use use) {
-  if (!dos::view_root().empty() && climbs_above_start(name)) return false;
+  if (names_hidden_entry(name) || (!dos::view_root().empty() && climbs_above_start(name))) return false;
   dos::ResolvedPath resolved;
   // A name that cannot be resolved fails as usual, unless it leads where the
   // view does not go: behind the fence, into a hidden entry.
@@ -91,7 +111,7 @@ bool server_may_use(const char* name, Use use) {
 }
 
 bool server_may_list(const char* pattern) {
-  if (!dos::view_root().empty() && climbs_above_start(pattern)) return false;
+  if (names_hidden_entry(pattern) || (!dos::view_root().empty() && climbs_above_start(pattern))) return false;
   std::string linux_dir;
   std::string final_part;
   return dos::resolve_directory_part(pattern, linux_dir, final_part) == 0 && dos::inside_view_root(linux_dir);

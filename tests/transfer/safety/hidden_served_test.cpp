@@ -106,6 +106,10 @@ TEST_P(HiddenEntriesServed, EveryRequestForAHiddenEntryIsRefusedAndNothingIsCrea
       "store key as " + at + "keys\\authorized_keys",
       "store key as " + at + "toolongname.txt",
       "store key as " + at + "NAME.TEXT",
+      // A hidden component is refused as it stands, wherever the name leads
+      // and whether or not it exists.
+      "store key as \\NOWHERE\\.ssh\\authorized_keys",
+      "fetch \\.ssh\\id_rsa",
   };
   const std::vector<std::string> empty_lists = {"list " + at + ".ssh\\*.*", "list " + at + "keys\\*.*"};
   std::map<std::string, std::string> before = entries_below(home);
