@@ -80,14 +80,17 @@ class HiddenEntriesServed : public ::testing::TestWithParam<Serving> {
       return requester.output() + (requester.finished() && qx.exit_code == 0 ? "" : "unfinished\n" + qx.output);
     };
     if (!row.openat2_eperm) return requested();
+    // The child's account comes back in a file: its standard error may also
+    // carry what a sanitizer has to say.
+    const std::string account = run.scratch / "account";
     test_support::ForkedPart child([&] {
       if (!test_support::refuse_openat2_with_eperm()) return 1;
-      const std::string told = requested();
-      return write(STDERR_FILENO, told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 2;
+      write_file(account, requested());
+      return 0;
     });
     EXPECT_TRUE(child.wait(test_support::PATIENCE));
     EXPECT_EQ(child.exit_code(), 0) << child.errors();
-    return child.errors();
+    return file_exists(account) ? read_file(account) : child.errors();
   }
 
   InProcess run;
