@@ -250,6 +250,11 @@ void HandheldFolder::release(int fd) {
   ::close(fd);
 }
 
+void HandheldFolder::catch_up() {
+  const TurnHeld turn(turn_);
+  link_.catch_up();
+}
+
 int HandheldFolder::change_closed(const std::string& shown,
                                   const std::function<int(const std::string& cache_path)>& change) {
   const TurnHeld turn(turn_, settings_.connection_limit, caller_gone_);

@@ -55,6 +55,9 @@ class HandheldFolder {
   // when it changed the size or date, unless the file is open for writing
   // (then it is stored at its release).
   int change_closed(const std::string& shown, const std::function<int(const std::string& cache_path)>& change);
+  // Brings a link that a call left behind back in step, in its turn: for a
+  // thread of the mount's own, so that the next call finds it in step.
+  void catch_up();
 
  private:
   struct Entry {

@@ -15,6 +15,7 @@
 #include <fuse_lowlevel.h>
 
 #include "mount/cache_folder.h"
+#include "mount/catch_up_worker.h"
 #include "mount/fuse_operations.h"
 #include "mount/handheld_folder.h"
 #include "mount/handheld_link.h"
@@ -223,9 +224,12 @@ int run(fuse_args& args, const fuse_cmdline_opts& command, const Options& option
   if (command.foreground != 0) {
     settings.tell_failure = [](const std::string& line) { std::cerr << "qx-mount: " << line << '\n'; };
   }
+  qx_mount::CatchUpWorker* catching_up = nullptr;
   qx_mount::HandheldLink link(static_cast<std::uint32_t>(static_cast<double>(connection_limit) * dos::TICKS_PER_SECOND),
-                              caller_gone);
+                              caller_gone, [&catching_up] { catching_up->wake(); });
   qx_mount::HandheldFolder folder(settings, link);
+  qx_mount::CatchUpWorker worker([&folder] { folder.catch_up(); });
+  catching_up = &worker;
   if (options.folder != nullptr) {
     std::vector<std::string> names;
     if (folder.names(names) == -ENOENT) {

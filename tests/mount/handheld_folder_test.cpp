@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "mount/handheld_folder.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/console.h"
 #include "platform/port/current_port.h"
 #include "tests/support/file_size_limit.h"
@@ -92,8 +93,13 @@ class MountFolder : public ::testing::Test {
     return count;
   }
   // Whether the caller of the call in progress is gone: after looks_left
-  // looks, when that is set.
+  // looks, when that is set, or once some of the handheld file
+  // gone_once_arrived reached its cached copy.
   bool caller_gone() {
+    if (!gone_once_arrived.empty()) {
+      struct stat facts {};
+      return ::stat(cached(gone_once_arrived).c_str(), &facts) == 0 && facts.st_size > 0;
+    }
     if (looks_left > 0) --looks_left;
     return looks_left == 0;
   }
@@ -101,6 +107,7 @@ class MountFolder : public ::testing::Test {
   InProcess run;
   std::string cache_dir = run.scratch / "cache";
   long looks_left = -1;
+  std::string gone_once_arrived;
   qx_mount::HandheldLink link{LIMIT_TICKS, [this] { return caller_gone(); }};
   std::unique_ptr<qx_mount::HandheldFolder> folder;
   std::vector<std::string> failures;
@@ -309,25 +316,68 @@ TEST_F(MountFolder, AChangeByNameIsStoredOnlyWhenItChangesTheSizeOrDate) {
   EXPECT_EQ(dos_time_of(run.handheld("DATED.TXT")), dos_time_of(cached("DATED.TXT")));
 }
 
-// The handheld stops at once when the PC goes quiet, and serves again once
-// it gave the block up.
-TEST_F(MountFolder, AFetchWhoseCallerIsGoneIsAbandonedAndTheNextCallStartsAfresh) {
+// A fetch the mount ends in the file's data, for its caller is gone or the
+// cache cannot take the next block: it ends between two blocks, the
+// handheld is given the rest of its file's blocks and a refusal, and the
+// next call works at once. The handheld keeps its own patience (30 s,
+// beyond the limit): only a link left in step serves the next call.
+TEST_F(MountFolder, AFetchEndedInItsDataLeavesTheLinkInStepWithARefusal) {
+  struct Case {
+    const char* cause;
+    long file_size_limit;
+    int error;
+  };
+  for (const Case& ended : {Case{"the caller gone", -1, -EINTR}, Case{"the cache full", 2048, -EFBIG}}) {
+    SCOPED_TRACE(ended.cause);
+    write_file(run.handheld("BIG.BIN"), filler(6000, 4));
+    write_file(run.handheld("ONE.TXT"), "one");
+    write_file(run.handheld("TWO.TXT"), "two");
+    mount({"--block-size", "1024"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"BIG.BIN", "ONE.TXT", "TWO.TXT"}));
+    struct stat facts {};
+    const std::uint32_t in_step_start = dos::read_ticks();
+    ASSERT_EQ(folder->attributes("TWO.TXT", facts), 0);
+    const std::uint32_t in_step_ticks = dos::read_ticks() - in_step_start;
+    run.simulator->take_output();
+    if (ended.file_size_limit < 0) gone_once_arrived = "BIG.BIN";
+    {
+      const test_support::FileSizeLimit limit(ended.file_size_limit);
+      EXPECT_EQ(folder->attributes("BIG.BIN", facts), ended.error);
+    }
+    gone_once_arrived.clear();
+    EXPECT_FALSE(file_exists(cached("BIG.BIN"))) << "nothing of it left in the cache";
+    EXPECT_EQ(failures.size(), 1u);
+
+    folder->catch_up();  // as the mount's own thread does at once
+    EXPECT_EQ(run.simulator->take_output(), "fetch BIG.BIN: 6000 bytes sent, not stored (status 0x10)\n")
+        << "every block taken whole, and a refusal";
+    const std::uint32_t before = dos::read_ticks();
+    ASSERT_EQ(folder->attributes("ONE.TXT", facts), 0);
+    EXPECT_LE(dos::read_ticks() - before, in_step_ticks) << "as quick as on a link never left behind";
+    EXPECT_EQ(read_file(cached("ONE.TXT")), "one");
+    ASSERT_EQ(folder->attributes("BIG.BIN", facts), 0);
+    EXPECT_EQ(read_file(cached("BIG.BIN")), read_file(run.handheld("BIG.BIN")));
+    EXPECT_EQ(failures.size(), 1u) << "no call failed after it";
+    failures.clear();
+    std::filesystem::remove(cached("BIG.BIN"));
+    std::filesystem::remove(cached("ONE.TXT"));
+    std::filesystem::remove(cached("TWO.TXT"));
+  }
+}
+
+// Without the mount's own thread, the next call takes the rest first.
+TEST_F(MountFolder, TheNextCallBringsALinkLeftBehindBackInStepFirst) {
   write_file(run.handheld("BIG.BIN"), filler(6000, 4));
-  write_file(run.handheld("ONE.TXT"), "one");
-  mount({"--give-up", "1"});
-  EXPECT_EQ(names(), (std::vector<std::string>{"BIG.BIN", "ONE.TXT"}));
-  looks_left = 20000;  // well into the file's data
+  mount({"--block-size", "1024"}, std::chrono::milliseconds(0));
+  EXPECT_EQ(names(), std::vector<std::string>{"BIG.BIN"});
+  gone_once_arrived = "BIG.BIN";
   struct stat facts {};
   EXPECT_EQ(folder->attributes("BIG.BIN", facts), -EINTR);
-  EXPECT_EQ(looks_left, 0) << "abandoned in the middle";
-  EXPECT_FALSE(file_exists(cached("BIG.BIN"))) << "nothing of it left in the cache";
-  EXPECT_EQ(failures.size(), 1u);
-
-  looks_left = -1;
-  ASSERT_EQ(folder->attributes("ONE.TXT", facts), 0);
-  EXPECT_EQ(read_file(cached("ONE.TXT")), "one");
-  ASSERT_EQ(folder->attributes("BIG.BIN", facts), 0);
-  EXPECT_EQ(read_file(cached("BIG.BIN")), read_file(run.handheld("BIG.BIN")));
+  gone_once_arrived.clear();
+  run.simulator->take_output();
+  EXPECT_EQ(names(), std::vector<std::string>{"BIG.BIN"});
+  EXPECT_EQ(run.simulator->take_output(),
+            "fetch BIG.BIN: 6000 bytes sent, not stored (status 0x10)\nlist *.*: 1 name: BIG.BIN\n");
 }
 
 TEST_F(MountFolder, ACallerGoneBeforeItsTurnGetsEintrWithoutAnExchange) {
@@ -340,7 +390,8 @@ TEST_F(MountFolder, ACallerGoneBeforeItsTurnGetsEintrWithoutAnExchange) {
 }
 
 // A handheld may announce 4 GiB and send on: the fetch ends as soon as the
-// announced size cannot be held, and the handheld is not drained.
+// announced size cannot be held, and the rest is taken for no longer than
+// the limit; the handheld gives the file up by itself.
 TEST_F(MountFolder, AFetchTheCacheCannotHoldEndsAtOnceWithThatErrorAndLeavesNothing) {
   write_file(run.handheld("HUGE.BIN"), "small here");
   mount({"--endless-fetch", "--give-up", "1"}, std::chrono::milliseconds(0));

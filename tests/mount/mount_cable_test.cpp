@@ -331,6 +331,34 @@ TEST_F(MountCable, ACallerInterruptedInTheMiddleOfAFetchEndsAtOnce) {
   EXPECT_TRUE(mounted_at(mnt_));
 }
 
+// Ctrl-C in a copy out of the mount: the copy ends once the block in
+// progress arrived, the handheld is given the rest of the file's blocks and
+// a refusal, and the next call works without waiting for the handheld to
+// give the file up (its patience is far beyond the test's).
+TEST_F(MountCable, ACopyInterruptedInItsDataEndsAndTheNextCallWorks) {
+  write_file(drive("BIG.BIN"), test_support::filler(40000, 3));
+  write_file(drive("SMALL.TXT"), "small");
+  start_simulator({"--block-size", "1024", "--give-up", "3600"});
+  start_mount();
+  Process reader(program({"/usr/bin/cp", mnt("BIG.BIN"), pc_ + "/BIG.BIN"}));
+  reader.close_input();
+  ASSERT_TRUE(eventually([this] {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache_)) {
+      if (entry.is_regular_file() && entry.file_size() > 0) return true;
+    }
+    return false;
+  }));
+  reader.signal(SIGINT);
+  ASSERT_TRUE(reader.wait(RUN_LIMIT));
+  EXPECT_EQ(reader.exit_code(), 128 + SIGINT);
+  const Ran next = run({"/usr/bin/cat", mnt("SMALL.TXT")});
+  EXPECT_EQ(next.exit_code, 0) << next.errors;
+  EXPECT_EQ(next.output, "small");
+  EXPECT_NE((sim_->output() + sim_->errors()).find("fetch BIG.BIN: 40000 bytes sent, not stored (status 0x10)"),
+            std::string::npos)
+      << sim_->output() << sim_->errors();
+}
+
 TEST_F(MountCable, ASecondMountInTheBackgroundOnTheSameCableIsRefused) {
   write_file(drive("A.TXT"), "a");
   start_simulator();
