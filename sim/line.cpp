@@ -18,12 +18,18 @@ constexpr int STALL_CYCLE = 1;
 
 }  // namespace
 
-HandheldLine::HandheldLine(Wire& wire, dos::Clock& clock, std::uint32_t turnaround_ticks)
-    : wire_(wire), clock_(clock), turnaround_ticks_(turnaround_ticks) {}
+HandheldLine::HandheldLine(Wire& wire, dos::Clock& clock, std::uint32_t turnaround_ticks,
+                           std::uint32_t edge_delay_ticks)
+    : wire_(wire), clock_(clock), turnaround_ticks_(turnaround_ticks), edge_delay_ticks_(edge_delay_ticks) {}
 
 void HandheldLine::put(int data, int clock) {
   wire_.write_status(static_cast<std::uint8_t>((data != 0 ? port::STATUS_SELECT : 0) |
                                                (clock != 0 ? port::STATUS_PAPER_END : 0)));
+}
+
+void HandheldLine::put_edge(int data, int clock) {
+  if (edge_delay_ticks_ > 0) delay(edge_delay_ticks_);
+  put(data, clock);
 }
 
 std::uint8_t HandheldLine::await_pc_clock(int level) {
@@ -63,10 +69,10 @@ void HandheldLine::send_byte(std::uint8_t value, std::uint32_t stall_ticks) {
   last_received_ = false;
   for (int cycle = 0; cycle < 4; ++cycle) {
     const int high_bit = 7 - 2 * cycle;
-    put(bit_of(value, high_bit), 0);
+    put_edge(bit_of(value, high_bit), 0);
     await_pc_clock(0);
     if (cycle == STALL_CYCLE) stall(stall_ticks);
-    put(bit_of(value, high_bit - 1), 1);
+    put_edge(bit_of(value, high_bit - 1), 1);
     await_pc_clock(1);
   }
 }
@@ -76,10 +82,10 @@ std::uint8_t HandheldLine::receive_byte(std::uint32_t stall_ticks) {
   unsigned value = 0;
   for (int cycle = 0; cycle < 4; ++cycle) {
     value = (value << 1) | static_cast<unsigned>(pc_data(await_pc_clock(0)));
-    put(0, 0);
+    put_edge(0, 0);
     value = (value << 1) | static_cast<unsigned>(pc_data(await_pc_clock(1)));
     if (cycle == STALL_CYCLE) stall(stall_ticks);
-    put(0, 1);
+    put_edge(0, 1);
   }
   return static_cast<std::uint8_t>(value);
 }

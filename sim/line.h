@@ -21,7 +21,9 @@ struct LineTimeout {};
 
 class HandheldLine {
  public:
-  HandheldLine(Wire& wire, dos::Clock& clock, std::uint32_t turnaround_ticks);
+  // edge_delay_ticks > 0 plays a slow handheld: each of its edges, a lead
+  // or a follow, comes that long after it could.
+  HandheldLine(Wire& wire, dos::Clock& clock, std::uint32_t turnaround_ticks, std::uint32_t edge_delay_ticks = 0);
 
   // stall_ticks > 0 holds the line that long in the middle of the byte,
   // with the handheld's clock low, before its fourth edge. A stall as long
@@ -42,10 +44,13 @@ class HandheldLine {
   std::uint8_t await_pc_clock(int level);
   void stall(std::uint32_t ticks);
   void put(int data, int clock);
+  // put, after the edge delay.
+  void put_edge(int data, int clock);
 
   Wire& wire_;
   dos::Clock& clock_;
   std::uint32_t turnaround_ticks_;
+  std::uint32_t edge_delay_ticks_;
   // The last byte exchanged was one the handheld received: before its next
   // edge it waits the turnaround, so that a PC that has just followed it
   // sees the change of direction.

@@ -119,6 +119,8 @@ class Parser {
       if (!parse_number(value, options_.block_size)) throw Failure("--block-size takes 0 to 65535");
     } else if (name == "--turnaround") {
       if (!parse_number(value, options_.turnaround_ticks)) throw Failure("--turnaround takes a number of ticks");
+    } else if (name == "--edge-delay") {
+      if (!parse_number(value, options_.edge_delay_ms)) throw Failure("--edge-delay takes a number of milliseconds");
     } else if (name == "--give-up") {
       if (!parse_seconds(value, options_.give_up_seconds)) throw Failure("--give-up takes seconds");
     } else if (name == "--start-delay") {
@@ -233,6 +235,11 @@ Options:
                       0 is a fault: the exchange ends after the reply)
   --turnaround TICKS  wait before an edge that follows a byte received
                       (default 2 ticks; 0 for none)
+  --edge-delay MS     a slow handheld: make each edge, a lead or a follow,
+                      about MS milliseconds late (rounded up to whole ticks;
+                      default 0); up to about 380 every byte passes,
+                      slowly, from about 500 the PC's edge timeout cuts
+                      each byte off
   --give-up SECONDS   give up on a block after this long (default 30); serve
                       then waits for the next request
   --start-delay SECONDS

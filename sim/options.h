@@ -24,6 +24,7 @@ struct Options {
   std::vector<std::string> requests;     // request: lines given as arguments
   std::uint16_t block_size = BLOCK_LIMIT_MAX;
   std::uint32_t turnaround_ticks = 2;
+  std::uint32_t edge_delay_ms = 0;       // a slow handheld: each edge that long late
   double give_up_seconds = 30;
   double start_delay_seconds = 0;
   std::vector<FaultSetting> faults;

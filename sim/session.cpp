@@ -15,7 +15,7 @@ namespace sim {
 
 int run_session(const Options& options, Wire& wire, dos::Clock& clock, std::istream& input,
                 std::ostream& out, std::ostream& log) {
-  HandheldLine line(wire, clock, options.turnaround_ticks);
+  HandheldLine line(wire, clock, options.turnaround_ticks, seconds_to_ticks(options.edge_delay_ms / 1000.0));
   line.rest();
   FaultPlan faults(log);
   for (const FaultSetting& fault_setting : options.faults) faults.add(fault_setting);

@@ -258,6 +258,24 @@ TEST_F(MountCable, AStoppedHandheldGivesEioAndTheMountWorksAgainWhenItIsBack) {
   EXPECT_EQ(again.output, "BACK.TXT\n");
 }
 
+// A handheld that answers each edge 0.3 s late, inside the edge timeout, so
+// that a byte takes seconds: the connection limit bounds the listing's
+// exchange as a whole, its limit and its few bytes at the slowest working
+// pace, where each edge alone would keep it going for minutes.
+TEST_F(MountCable, AHandheldAnsweringEachEdgeLateGivesEioWithinTheConnectionLimit) {
+  write_file(drive("A.TXT"), "a");
+  write_file(drive("B.TXT"), "b");
+  start_simulator({"--edge-delay", "300"});
+  start_mount("4");
+  const auto start = std::chrono::steady_clock::now();
+  const Ran failed = run({"/usr/bin/ls", mnt_});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(failed.exit_code, 0) << failed.output;
+  EXPECT_NE(failed.errors.find("Input/output error"), std::string::npos) << failed.errors;
+  EXPECT_GE(took, std::chrono::milliseconds(3500)) << "the limit, counted in whole ticks";
+  EXPECT_LT(took, std::chrono::seconds(20)) << "a listing at the handheld's pace takes minutes";
+}
+
 // Both ways to end: fusermount3 -u for the program gone to the background,
 // SIGTERM for the one in the foreground.
 TEST_F(MountCable, UnmountingLeavesNoProcessAndNoCache) {

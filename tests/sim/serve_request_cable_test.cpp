@@ -134,7 +134,7 @@ TEST_F(SimCable, UsageAndScriptErrorsAreTold) {
   ASSERT_TRUE(help.wait(RUN_LIMIT));
   EXPECT_EQ(help.exit_code(), 0);
   for (const char* word : {"serve DIR", "request", "fetch NAME", "store FILE", "list PATTERN", "code N", "quit",
-                           "--block-size", "--refuse-store", "--fault", "--start-delay", "--turnaround", "--give-up",
+                           "--block-size", "--refuse-store", "--fault", "--start-delay", "--turnaround", "--edge-delay", "--give-up",
                            "--requests"}) {
     EXPECT_NE(help.output().find(word), std::string::npos) << word;
   }

@@ -25,6 +25,9 @@ struct PeerStep {
   std::uint8_t value = 0;   // SEND
   int edges = 8;            // a byte step cut short makes or follows only this many edges
   std::uint32_t ticks = 0;  // PAUSE: holds its lines, then rests with its clock high
+  // SEND, RECEIVE: a slow peer makes each edge of the byte, a lead or a
+  // follow, this many clock steps after it could.
+  std::uint64_t edge_delay = 0;
 };
 using PeerScript = std::vector<PeerStep>;
 
@@ -62,6 +65,13 @@ inline std::vector<std::uint8_t> frame_of(const std::vector<std::uint8_t>& data)
   for (std::uint8_t byte : data) frame.push_back(byte);
   frame.push_back(checksum_of(data));
   return frame;
+}
+
+// The script with every `every`-th byte step, from the first, slowed to
+// edges `edge_delay` clock steps late.
+inline PeerScript slowed(PeerScript script, std::uint64_t edge_delay, std::size_t every = 1) {
+  for (std::size_t i = 0; i < script.size(); i += every) script[i].edge_delay = edge_delay;
+  return script;
 }
 
 // The script up to its byte step `step`, which makes or follows only
@@ -114,6 +124,20 @@ class ScriptedPeer : public port::Port {
     edges_ = 0;
     bits_ = 0;
     pause_started_ = false;
+    edge_awaited_ = false;
+  }
+
+  // Whether the edge that the step can make now is due: at once, or
+  // edge_delay steps after it first could be made.
+  bool edge_due(const PeerStep& step) {
+    if (step.edge_delay == 0) return true;
+    if (!edge_awaited_) {
+      edge_awaited_ = true;
+      edge_due_at_ = clock_.now() + step.edge_delay;
+    }
+    if (clock_.now() < edge_due_at_) return false;
+    edge_awaited_ = false;
+    return true;
   }
 
   void advance() {
@@ -133,6 +157,7 @@ class ScriptedPeer : public port::Port {
           continue;
         }
         if (pc_clock() == own_clock_) return;
+        if (!edge_due(step)) return;
         bits_ = bits_ << 1 | pc_data();
         own_clock_ = pc_clock();
         if (++edges_ == 8) {
@@ -155,6 +180,7 @@ class ScriptedPeer : public port::Port {
           continue;
         }
         if (followed_last_ && readings_since_follow_ == 0) return;
+        if (!edge_due(step)) return;
         followed_last_ = false;
         own_data_ = (step.value >> (7 - edges_)) & 1;
         own_clock_ ^= 1;
@@ -173,6 +199,8 @@ class ScriptedPeer : public port::Port {
   int bits_ = 0;
   bool pause_started_ = false;
   std::uint64_t pause_until_ = 0;
+  bool edge_awaited_ = false;
+  std::uint64_t edge_due_at_ = 0;
   bool followed_last_ = false;
   unsigned readings_since_follow_ = 0;
 };

@@ -3,7 +3,8 @@
 // escape.
 #include "transfer/link/exchange.h"
 
-#include "platform/dos/clock.h"
+#include <optional>
+
 #include "platform/dos/keyboard.h"
 #include "transfer/link/direction.h"
 #include "transfer/link/line.h"
@@ -29,19 +30,25 @@ void poll_escape_key() {
 // lasts at least N - 1 tick periods, the sender's at most EDGE_TIMEOUT_TICKS.
 constexpr std::uint32_t FRAME_GIVE_UP_TICKS = EDGE_TIMEOUT_TICKS + 2;
 
+// The bytes of a frame beside its data: the two sync bytes, the length, the
+// checksum and the acknowledgement.
+constexpr std::size_t FRAME_BYTES = 6;
+
 std::uint32_t connection_limit = NO_CONNECTION_LIMIT;
 bool limit_passed = false;
 
-// Elapsed ticks in 32 bits, so that the count's wrap does not lengthen a wait.
-bool past_connection_limit(std::uint32_t start) {
-  return connection_limit != NO_CONNECTION_LIMIT && dos::read_ticks() - start >= connection_limit;
+// The connection limit bounds the exchange as a whole, inside the line's
+// waits as well as between attempts. Without a limit there is no bound.
+std::optional<ExchangeBound> bound_of_exchange(std::size_t length) {
+  if (connection_limit == NO_CONNECTION_LIMIT) return std::nullopt;
+  return std::optional<ExchangeBound>(std::in_place, connection_limit, length + FRAME_BYTES);
 }
 
 std::size_t exchange(std::uint8_t* buffer, std::size_t length, Direction direction) {
-  const std::uint32_t start = dos::read_ticks();
+  const std::optional<ExchangeBound> bound = bound_of_exchange(length);
   for (;;) {
     poll_escape_key();
-    if (past_connection_limit(start)) {
+    if (ExchangeBound::passed()) {
       limit_passed = true;
       fail(OUTCOME_COMMS);
     }

@@ -19,9 +19,13 @@ constexpr int OUTCOME_DISK_FULL = 10;
 void send_block(const std::uint8_t* buffer, std::size_t length);
 std::size_t receive_block(std::uint8_t* buffer, std::size_t capacity);
 
-// How long an exchange waits for the other side, in clock ticks: once a
-// failed attempt ends that long after the exchange began, it fails with
-// OUTCOME_COMMS. NO_CONNECTION_LIMIT, QX's own, waits until Esc.
+// How long an exchange waits for the other side, in clock ticks. It bounds
+// the exchange as a whole: one that has not completed within the limit plus
+// the time its bytes need at the slowest pace of a working handheld
+// (SLOWEST_BYTES_PER_SECOND) is cut off inside the line's waits and fails with
+// OUTCOME_COMMS, even when each edge came within the edge timeout (a block
+// cut off in the middle is followed by the usual pause first).
+// NO_CONNECTION_LIMIT, QX's own, waits until Esc.
 constexpr std::uint32_t NO_CONNECTION_LIMIT = 0;
 void set_connection_limit(std::uint32_t ticks);
 std::uint32_t connection_limit_in_force();

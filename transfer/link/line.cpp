@@ -2,6 +2,9 @@
 // the next bit waits until the receiver has followed that edge.
 #include "transfer/link/line.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/dos/clock.h"
 #include "platform/port/current_port.h"
 #include "platform/port/port.h"
@@ -17,6 +20,18 @@ constexpr std::uint8_t PEER_CLOCK = 0x20;  // Paper End
 // seen that follow yet would miss it if the PC's next edge came at once.
 bool last_byte_received = false;
 
+// The exchange bound in force, if any, and the bytes moved under it.
+struct Bound {
+  bool in_force = false;
+  std::uint32_t start = 0;
+  std::uint32_t limit_ticks = 0;
+  std::size_t most_bytes = 0;
+  std::size_t bytes_moved = 0;
+};
+Bound bound;
+
+void byte_moved() { ++bound.bytes_moved; }
+
 int peer_clock(std::uint8_t status) { return (status & PEER_CLOCK) != 0 ? 1 : 0; }
 int peer_data(std::uint8_t status) { return (status & PEER_DATA) != 0 ? 1 : 0; }
 
@@ -30,6 +45,20 @@ void turn_around() {
 
 }  // namespace
 
+ExchangeBound::ExchangeBound(std::uint32_t limit_ticks, std::size_t most_bytes) {
+  bound = {true, dos::read_ticks(), limit_ticks, most_bytes, 0};
+}
+
+ExchangeBound::~ExchangeBound() { bound = {}; }
+
+bool ExchangeBound::passed() {
+  if (!bound.in_force) return false;
+  const auto bytes = static_cast<double>(std::min(bound.bytes_moved, bound.most_bytes));
+  const auto pace_ticks = static_cast<std::uint32_t>(std::ceil(bytes * dos::TICKS_PER_SECOND / SLOWEST_BYTES_PER_SECOND));
+  // Elapsed ticks in 32 bits, so that the count's wrap does not lengthen the bound.
+  return dos::read_ticks() - bound.start >= bound.limit_ticks + pace_ticks;
+}
+
 void put_lines(int data, int clock) { port::current_port().write_data(static_cast<std::uint8_t>(data + 2 * clock)); }
 
 std::uint8_t await_peer_clock(int level) {
@@ -41,7 +70,7 @@ std::uint8_t await_peer_clock(int level) {
     status = read_peer_lines();
     if (peer_clock(status) == level) return status;
     // Elapsed ticks in 32 bits, so that the count's wrap does not lengthen a wait.
-    if (ticks.ticks() - start >= EDGE_TIMEOUT_TICKS) throw LineTimeout{};
+    if (ticks.ticks() - start >= EDGE_TIMEOUT_TICKS || ExchangeBound::passed()) throw LineTimeout{};
     ticks.idle(round);
   }
 }
@@ -66,6 +95,7 @@ void line_send_byte(std::uint8_t value) {
     put_lines(second, 1);
     await_peer_clock(1);
   }
+  byte_moved();
 }
 
 std::uint8_t line_receive_byte() {
@@ -77,6 +107,7 @@ std::uint8_t line_receive_byte() {
     value = value << 1 | peer_data(await_peer_clock(1));
     put_lines(0, 1);
   }
+  byte_moved();
   return static_cast<std::uint8_t>(value);
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/clock.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_peer.h"
 #include "transfer/console/messages.h"
+#include "transfer/link/direction.h"
 #include "transfer/link/line.h"
 #include "transfer/link/link_call.h"
 #include "transfer/link/link_state.h"
@@ -24,6 +26,7 @@ using test_support::pauses;
 using test_support::PeerScript;
 using test_support::receiver_of_block;
 using test_support::sender_of_frame;
+using test_support::slowed;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes DATA{0x11, 0x22, 0x33};
@@ -190,6 +193,80 @@ TEST_F(ExchangeTest, EscDuringABlockTakesEffectAtTheNextExchange) {
   EXPECT_EQ(buffer, DATA);
   EXPECT_EQ(outcome, qx::OUTCOME_QUIET);
   EXPECT_EQ(receive_attempts(), 1u) << "the second exchange made no attempt";
+}
+
+// The connection limit against peers that answer every edge, in either
+// direction: it bounds the exchange as a whole, the limit plus its bytes at
+// the slowest working pace.
+class ConnectionLimitTest : public ExchangeTest, public ::testing::WithParamInterface<qx::Direction> {
+ protected:
+  void TearDown() override {
+    qx::set_connection_limit(qx::NO_CONNECTION_LIMIT);
+    ExchangeTest::TearDown();
+  }
+
+  // The time the frame of a block with data_length bytes needs at the
+  // slowest pace of a working handheld, in tick periods.
+  static double slowest_pace_periods(std::size_t data_length) {
+    return static_cast<double>(data_length + 6) * dos::TICKS_PER_SECOND / qx::SLOWEST_BYTES_PER_SECOND;
+  }
+
+  // The peer's part in a block of length bytes going the test's way.
+  static PeerScript peer_of(std::size_t length) {
+    return GetParam() == qx::Direction::send ? receiver_of_block(length, 0x00)
+                                             : sender_of_frame(frame_of(Bytes(length, 0x42)));
+  }
+
+  // The block sent or received against the script; its outcome (0: passed).
+  int exchange(const PeerScript& script, std::size_t length) {
+    peer.play(script);
+    Bytes buffer(length, 0x42);
+    return qx::set_fail_point([&] {
+      if (GetParam() == qx::Direction::send) {
+        qx::send_block(buffer.data(), length);
+      } else {
+        EXPECT_EQ(qx::receive_block(buffer.data(), length), length);
+      }
+    });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ConnectionLimitTest, ::testing::Values(qx::Direction::send, qx::Direction::fetch),
+                         [](const auto& each) { return each.param == qx::Direction::send ? "send" : "receive"; });
+
+// Each edge comes 7.5 ticks late, inside the edge timeout of 8 to 9 tick
+// periods: the peer never times out, and a byte takes a minute.
+constexpr std::uint64_t JUST_INSIDE_THE_EDGE_TIMEOUT = 7 * FakeClock::STEPS_PER_TICK + FakeClock::STEPS_PER_TICK / 2;
+
+TEST_P(ConnectionLimitTest, APeerAnsweringEachEdgeJustInTimeEndsAsACommunicationsErrorWithinTheBound) {
+  constexpr std::uint32_t LIMIT = 37;  // two seconds
+  qx::set_connection_limit(LIMIT);
+  const std::uint64_t start = clock.now();
+  EXPECT_EQ(exchange(slowed(peer_of(DATA.size()), JUST_INSIDE_THE_EDGE_TIMEOUT), DATA.size()), qx::OUTCOME_COMMS);
+  EXPECT_TRUE(qx::connection_limit_passed());
+  EXPECT_GE(clock.periods_since(start), LIMIT - 1);
+  // At most the pause that lets the peer give up a block cut off comes after.
+  EXPECT_LE(clock.periods_since(start), LIMIT + slowest_pace_periods(DATA.size()) + qx::BACKOFF_TICKS + 1);
+  EXPECT_EQ(peer.pc_lines(), 0x02) << "the PC's clock high, its data low";
+}
+
+// About 2 kB a second: every thousandth byte's edges a tick late. The block
+// takes far longer than the limit alone, and passes.
+TEST_P(ConnectionLimitTest, APeerAtAWorkingPaceMovesABlockThatOutlastsTheLimitAlone) {
+  constexpr std::uint32_t LIMIT = 18;
+  constexpr std::size_t LENGTH = qx::BLOCK_LIMIT_MAX;
+  qx::set_connection_limit(LIMIT);
+  const std::uint64_t start = clock.now();
+  EXPECT_EQ(exchange(slowed(peer_of(LENGTH), FakeClock::STEPS_PER_TICK, 1000), LENGTH), 0);
+  EXPECT_TRUE(peer.script_done());
+  EXPECT_GT(clock.periods_since(start), 10 * LIMIT);
+}
+
+TEST_P(ConnectionLimitTest, WithoutALimitThePeerAnsweringEachEdgeJustInTimeIsWaitedFor) {
+  const std::uint64_t start = clock.now();
+  EXPECT_EQ(exchange(slowed(peer_of(DATA.size()), JUST_INSIDE_THE_EDGE_TIMEOUT), DATA.size()), 0);
+  EXPECT_TRUE(peer.script_done());
+  EXPECT_GT(clock.periods_since(start), 9 * 8 * 7) << "nine bytes of eight slow edges";
 }
 
 TEST(FailureEscapeTest, ResumesTheEntryWithTheOutcomeAndAbandonsEverythingBetween) {

@@ -23,6 +23,7 @@ class WaitSetting {
 
 constexpr std::uint32_t TWO_SECONDS = 37;  // ticks
 constexpr std::uint32_t FIVE_SECONDS = 92;
+constexpr std::uint32_t TEN_SECONDS = 183;
 
 TEST(QxWait, EachOperationEndsAsACommunicationsErrorOnceTheWaitPasses) {
   HandheldFolders folders;
@@ -43,6 +44,44 @@ TEST(QxWait, EachOperationEndsAsACommunicationsErrorOnceTheWaitPasses) {
     EXPECT_GE(clock.ticks() - start, TWO_SECONDS);
     EXPECT_LT(clock.ticks() - start, FIVE_SECONDS);
   }
+}
+
+// The simulated Corvantix as a slow handheld, each edge about 0.3 s late:
+// inside the edge timeout, so no byte is ever cut off, but a byte takes
+// seconds. The wait bounds each exchange as a whole, not each edge.
+struct SlowHandheld : InProcess {
+  SlowHandheld() {
+    write_file(handheld("A.TXT"), "a");
+    write_file(handheld("B.TXT"), "b");
+    serve({"--edge-delay", "300"});
+  }
+  // The listing of *.*, and how many ticks it took.
+  QxEnded list(std::uint32_t& took) {
+    const std::uint32_t start = clock.ticks();
+    QxEnded listed = qx({"/l", "*.*"});
+    took = clock.ticks() - start;
+    return listed;
+  }
+};
+
+TEST(QxWait, AHandheldAnsweringEachEdgeLateEndsTheListingAsACommunicationsErrorInTime) {
+  SlowHandheld run;
+  const WaitSetting wait("2");
+  std::uint32_t took = 0;
+  const QxEnded listed = run.list(took);
+  EXPECT_EQ(listed.exit_code, 2);
+  EXPECT_NE(listed.output.find("Communications error"), std::string::npos) << listed.output;
+  EXPECT_GE(took, TWO_SECONDS);
+  EXPECT_LT(took, TEN_SECONDS);
+}
+
+TEST(QxWait, WithoutItTheHandheldAnsweringEachEdgeLateIsWaitedFor) {
+  SlowHandheld run;
+  std::uint32_t took = 0;
+  const QxEnded listed = run.list(took);
+  EXPECT_EQ(listed.exit_code, 0) << listed.output;
+  EXPECT_NE(listed.output.find("B.TXT"), std::string::npos) << listed.output;
+  EXPECT_GT(took, TEN_SECONDS) << "the slow handheld was not slow";
 }
 
 TEST(QxWait, ServerModeWaitsForRequestsUntilEsc) {
