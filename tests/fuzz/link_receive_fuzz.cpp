@@ -9,6 +9,8 @@
 // received block must be exactly its data, acknowledged with its checksum,
 // the buffer is never written beyond the capacity (it is exactly that big),
 // the PC's data line stays low while it follows, and its clock ends high.
+// A peer that follows the 0x5A and then sends nothing, or 0x5A alone, is
+// found waiting to receive.
 #include <memory>
 #include <optional>
 
@@ -65,8 +67,16 @@ struct Expected {
 };
 
 // What the frame rules say link_receive ends with.
-Expected expected_result(const Bytes& stream, std::size_t capacity, std::optional<std::size_t> stop_at) {
+Expected expected_result(const Bytes& stream, std::size_t capacity, std::optional<std::size_t> stop_at,
+                         int stop_edges) {
   if (stop_at && *stop_at == 0) return {qx::LINK_NO_SYNC};  // the PC's 0x5A is not followed
+  // Whether the peer makes no edge of its byte at this index.
+  const auto silent_at = [&](std::size_t index) {
+    return stream.size() < index || (stop_at && (*stop_at < index || (*stop_at == index && stop_edges == 0)));
+  };
+  // A peer that sends no answer, or 0x5A and nothing behind it, waits to receive.
+  if (silent_at(1)) return {qx::LINK_PEER_RECEIVING};
+  if (stream[0] == qx::SYNC_READY && silent_at(2)) return {qx::LINK_PEER_RECEIVING};
   // The bytes the peer sends whole.
   const std::size_t whole = stop_at ? std::min(stream.size(), *stop_at - 1) : stream.size();
   if (whole == 0 || stream[0] != qx::SYNC_REPLY) return {qx::LINK_NO_SYNC};
@@ -102,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t received = 0;
   const int result = qx::link_receive(buffer.get(), capacity, &received);
 
-  const Expected expected = expected_result(stream, capacity, stop_at);
+  const Expected expected = expected_result(stream, capacity, stop_at, stop_edges);
   check(result == expected.result, "a result other than the frame rules give");
   check(!peer.received.empty() || stop_at == std::size_t{0}, "a receive that did not open with a byte");
   if (!peer.received.empty()) check(peer.received[0] == qx::SYNC_READY, "a receive that did not open with 0x5A");

@@ -36,6 +36,12 @@ class FakeClock : public dos::Clock {
   // Lets time pass outside any wait (a peer that is slow to start).
   void advance(std::uint64_t steps);
 
+  // The peer's own view of the same time: its tick boundaries fall
+  // offset_steps steps (below STEPS_PER_TICK) before the PC's, so that either
+  // end's wait of the same length can end first.
+  void offset_peer_ticks(std::uint64_t offset_steps) { peer_offset_ = offset_steps; }
+  std::uint32_t peer_ticks() const { return static_cast<std::uint32_t>((now_ + peer_offset_) / STEPS_PER_TICK); }
+
   std::vector<Sleep> sleeps;
   unsigned long tick_reads = 0;
 
@@ -46,6 +52,7 @@ class FakeClock : public dos::Clock {
   std::uint64_t start_;
   std::uint64_t now_;
   std::uint64_t hang_steps_;
+  std::uint64_t peer_offset_ = 0;
 };
 
 }  // namespace test_support

@@ -97,7 +97,7 @@ std::uint8_t SimulatedHandheld::read_status() {
 // same lines at the same tick it would only wait on.
 void SimulatedHandheld::catch_up() {
   if (fiber_.finished()) return;
-  const auto tick = static_cast<std::uint32_t>(clock_.now() / FakeClock::STEPS_PER_TICK);
+  const std::uint32_t tick = clock_.peer_ticks();
   if (pc_lines_ == seen_pc_lines_ && tick == seen_tick_) return;
   const FolderWhile folder(folder_, caller_folder_);
   fiber_.resume();
@@ -110,7 +110,7 @@ void SimulatedHandheld::give_turn() {
   if (stopping_) throw sim::Stopped{};
 }
 
-std::uint32_t SimulatedHandheld::ticks() { return static_cast<std::uint32_t>(clock_.now() / FakeClock::STEPS_PER_TICK); }
+std::uint32_t SimulatedHandheld::ticks() { return clock_.peer_ticks(); }
 
 void SimulatedHandheld::idle(unsigned) { give_turn(); }
 

@@ -16,7 +16,8 @@ namespace test_support {
 // The simulated Corvantix, corvantix-sim's own code, at the handheld's end
 // of the PC's port inside the test's process: it runs on a fiber on the fake
 // clock, resumed whenever the PC changes its lines or a tick passes (all it
-// can see), so a run interleaves the same way every time. It takes
+// can see), so a run interleaves the same way every time. Its time is the
+// clock's peer view (FakeClock::peer_ticks), whose ticks may be offset. It takes
 // corvantix-sim's command line without the cable ("serve FOLDER ...",
 // "request ..."); a requester works in directory, where its local files are.
 // The caller's current folder must stay the one it had when the handheld was

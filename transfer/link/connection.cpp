@@ -8,6 +8,7 @@ namespace qx {
 
 void connection_open() {
   transfer_handle = dos::NO_FILE_HANDLE;
+  forget_last_block();
   link_open();
 }
 

@@ -4,6 +4,7 @@
 #include "transfer/link/exchange.h"
 
 #include <optional>
+#include <vector>
 
 #include "platform/dos/keyboard.h"
 #include "transfer/link/direction.h"
@@ -21,14 +22,21 @@ void poll_escape_key() {
 }
 
 
-// A block refused for its length leaves its sender in the middle of the
-// frame. Its remaining bytes would be read as the sync and acknowledgement of
-// the next exchange, and the block that exchange sends would then be taken
-// for delivered though the sender never received it: the next request's
-// answer would be the answer to an earlier one. The line is left alone until
-// the sender's own edge timeout has given the frame up; a wait of N ticks
-// lasts at least N - 1 tick periods, the sender's at most EDGE_TIMEOUT_TICKS.
-constexpr std::uint32_t FRAME_GIVE_UP_TICKS = EDGE_TIMEOUT_TICKS + 2;
+// The last block that passed from the PC, kept for a peer that lost it: a
+// request taken as a block of an operation the peer was still finishing.
+std::vector<std::uint8_t> last_sent;
+
+// How many times one receive sends the last block again before it fails:
+// each time the peer was found waiting to receive instead of answering.
+constexpr int MAX_RESENDS = 4;
+
+// A peer waiting to receive when the PC waits for its answer has not got
+// the PC's last block as it was meant; it is sent again, once per finding.
+void resend_last_block(int& resends) {
+  if (last_sent.empty()) return;
+  if (++resends > MAX_RESENDS) fail(OUTCOME_COMMS);
+  if (link_send(last_sent.data(), last_sent.size()) == LINK_TIMEOUT) link_pause();
+}
 
 // The bytes of a frame beside its data: the two sync bytes, the length, the
 // checksum and the acknowledgement.
@@ -46,6 +54,7 @@ std::optional<ExchangeBound> bound_of_exchange(std::size_t length) {
 
 std::size_t exchange(std::uint8_t* buffer, std::size_t length, Direction direction) {
   const std::optional<ExchangeBound> bound = bound_of_exchange(length);
+  int resends = 0;
   for (;;) {
     poll_escape_key();
     if (ExchangeBound::passed()) {
@@ -57,7 +66,12 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, Direction directi
     const int result = sending ? link_send(buffer, length) : link_receive(buffer, length, &received);
     switch (result) {
       case LINK_OK:
-        return sending ? length : received;
+        if (!sending) return received;
+        last_sent.assign(buffer, buffer + length);
+        return length;
+      case LINK_PEER_RECEIVING:
+        resend_last_block(resends);
+        break;
       case LINK_NO_SYNC:
       case LINK_BAD_BLOCK:
         break;
@@ -65,6 +79,8 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, Direction directi
         link_pause();
         break;
       case LINK_TOO_LONG:
+        // The sender is left in the middle of its frame: its remaining
+        // bytes would be read as the next exchange's sync and answer.
         if (!sending) delay_ticks(FRAME_GIVE_UP_TICKS);
         fail(OUTCOME_COMMS);
       default:
@@ -74,6 +90,8 @@ std::size_t exchange(std::uint8_t* buffer, std::size_t length, Direction directi
 }
 
 }  // namespace
+
+void forget_last_block() { last_sent.clear(); }
 
 void set_connection_limit(std::uint32_t ticks) { connection_limit = ticks; }
 std::uint32_t connection_limit_in_force() { return connection_limit; }

@@ -38,6 +38,11 @@ bool connection_limit_passed();
 int set_fail_point(const std::function<void()>& operation);
 [[noreturn]] void fail(int code);
 
+// A receive that finds the peer waiting to receive too sends the block that
+// last passed from the PC again (a bounded number of times); a new
+// connection has none yet.
+void forget_last_block();
+
 void connection_open();
 void connection_close();
 void clamp_block_limit(std::uint16_t size);

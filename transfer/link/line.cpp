@@ -111,4 +111,14 @@ std::uint8_t line_receive_byte() {
   return static_cast<std::uint8_t>(value);
 }
 
+bool peer_clock_leaves_within(int level, std::uint32_t n) {
+  dos::Clock& ticks = dos::clock();
+  const std::uint32_t start = ticks.ticks();
+  for (unsigned round = 0;; ++round) {
+    if (peer_clock(read_peer_lines()) != level) return true;
+    if (ticks.ticks() - start >= n) return false;
+    ticks.idle(round);
+  }
+}
+
 }  // namespace qx

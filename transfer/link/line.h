@@ -41,5 +41,7 @@ std::uint8_t await_peer_clock(int level);
 void delay_ticks(std::uint32_t n);
 void line_send_byte(std::uint8_t value);
 std::uint8_t line_receive_byte();
+// Whether the peer's clock leaves level within n ticks; never throws.
+bool peer_clock_leaves_within(int level, std::uint32_t n);
 
 }  // namespace qx

@@ -41,14 +41,26 @@ int send_operation(const std::uint8_t* buffer, std::size_t length) {
   }
 }
 
+// What a sync answer other than 0xA5 means. A 0x5A behind which the peer's
+// clock stays still is a peer waiting to receive; anything else is a sender
+// whose frame went wrong, given time to give it up.
+int wrong_sync_reply(std::uint8_t reply) {
+  if (reply == SYNC_READY && !peer_clock_leaves_within(1, PEER_SENDING_WATCH_TICKS)) return LINK_PEER_RECEIVING;
+  delay_ticks(FRAME_GIVE_UP_TICKS);
+  return LINK_NO_SYNC;
+}
+
 int receive_operation(std::uint8_t* buffer, std::size_t capacity, std::size_t* received) {
   int if_cut_off = LINK_NO_SYNC;
   try {
     line_send_byte(SYNC_READY);
-    if (line_receive_byte() != SYNC_REPLY) {
-      delay_ticks(BACKOFF_TICKS);
-      return LINK_NO_SYNC;
-    }
+    // A peer that followed the whole 0x5A and does not begin its answer
+    // within an edge timeout is not a sender: it waits to receive as well.
+    if_cut_off = LINK_PEER_RECEIVING;
+    await_peer_clock(0);
+    if_cut_off = LINK_NO_SYNC;
+    const std::uint8_t reply = line_receive_byte();
+    if (reply != SYNC_REPLY) return wrong_sync_reply(reply);
     if_cut_off = LINK_TIMEOUT;
     const std::uint8_t low = line_receive_byte();
     const std::uint8_t high = line_receive_byte();
@@ -62,7 +74,7 @@ int receive_operation(std::uint8_t* buffer, std::size_t capacity, std::size_t* r
     const std::uint8_t checksum = line_receive_byte();
     sum = static_cast<std::uint8_t>(sum + checksum);
     if (sum != 0) {
-      delay_ticks(BACKOFF_TICKS);
+      delay_ticks(FRAME_GIVE_UP_TICKS);
       return LINK_BAD_BLOCK;
     }
     delay_ticks(TURNAROUND_TICKS);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using test_support::checksum_of;
 using test_support::cut;
 using test_support::FakeClock;
 using test_support::frame_of;
@@ -82,7 +84,7 @@ TEST_F(ExchangeTest, AMissingAcknowledgementIsTriedAgainAtOnce) {
   EXPECT_EQ(sleep_lengths(), (std::vector<std::int32_t>{2, 2})) << "no pause between the attempts";
 }
 
-TEST_F(ExchangeTest, ABadChecksumIsTriedAgainAfterItsBackOff) {
+TEST_F(ExchangeTest, ABadChecksumIsTriedAgainOnceTheSenderGaveTheBlockUp) {
   Bytes bad = frame_of(DATA);
   bad.back() ^= 0xFF;
   PeerScript first = sender_of_frame(bad);
@@ -91,7 +93,70 @@ TEST_F(ExchangeTest, ABadChecksumIsTriedAgainAfterItsBackOff) {
   Bytes buffer(3);
   EXPECT_EQ(qx::receive_block(buffer.data(), 3), 3u);
   EXPECT_EQ(buffer, DATA);
-  EXPECT_EQ(sleep_lengths(), (std::vector<std::int32_t>{9, 2})) << "the receiver's back-off, then the turnaround";
+  // (The wait was BACKOFF_TICKS, no longer than the sender's wait for the
+  // acknowledgement, before.)
+  EXPECT_EQ(sleep_lengths(), (std::vector<std::int32_t>{static_cast<std::int32_t>(qx::FRAME_GIVE_UP_TICKS), 2}))
+      << "the wait until the sender gave the block up, then the turnaround";
+}
+
+// The peer took the PC's block for something else and now waits for it:
+// where the PC waits for the answer, the peer answers its 0x5A with its own
+// and waits for the PC's answer until its edge timeout.
+PeerScript waiting_to_receive() {
+  return {test_support::receives(), test_support::sends(qx::SYNC_READY), pauses(qx::EDGE_TIMEOUT_TICKS)};
+}
+
+TEST_F(ExchangeTest, APeerFoundWaitingToReceiveGetsTheLastBlockAgainAndThenAnswers) {
+  const Bytes request{0x01, 0x02};
+  PeerScript script = receiver_of_block(request.size(), 0x00);
+  script = then(script, waiting_to_receive());
+  script = then(script, receiver_of_block(request.size(), 0x00));
+  script = then(script, sender_of_frame(frame_of(DATA)));
+  peer.play(script);
+  qx::send_block(request.data(), request.size());
+  Bytes buffer(3);
+  EXPECT_EQ(qx::receive_block(buffer.data(), 3), 3u);
+  EXPECT_EQ(buffer, DATA);
+  const Bytes request_frame{qx::SYNC_REPLY, 0x02, 0x00, 0x01, 0x02, 0xFB};
+  Bytes expected = request_frame;
+  expected.push_back(qx::SYNC_READY);  // the answer the peer did not give
+  expected.insert(expected.end(), request_frame.begin(), request_frame.end());
+  expected.insert(expected.end(), {qx::SYNC_READY, checksum_of(DATA)});
+  EXPECT_EQ(peer.received, expected) << "the request, once more after the peer's 0x5A, then the answer taken";
+  EXPECT_TRUE(peer.script_done());
+}
+
+TEST_F(ExchangeTest, APeerThatKeepsWaitingToReceiveEndsTheReceiveAsACommunicationsError) {
+  const Bytes request{0x01, 0x02};
+  PeerScript script = receiver_of_block(request.size(), 0x00);
+  for (int round = 0; round < 10; ++round) {
+    script = then(script, waiting_to_receive());
+    script = then(script, receiver_of_block(request.size(), 0x00));
+  }
+  peer.play(script);
+  Bytes buffer(3);
+  const int outcome = qx::set_fail_point([&] {
+    qx::send_block(request.data(), request.size());
+    qx::receive_block(buffer.data(), 3);
+  });
+  EXPECT_EQ(outcome, qx::OUTCOME_COMMS);
+  std::size_t resends = 0;
+  for (std::size_t i = 0; i + 1 < peer.received.size(); ++i) {
+    resends += peer.received[i] == qx::SYNC_REPLY && peer.received[i + 1] == 0x02 ? 1 : 0;
+  }
+  EXPECT_GE(resends, 2u) << "the block went again more than once";
+  EXPECT_LT(resends, 10u) << "but not without end";
+}
+
+TEST_F(ExchangeTest, ANewConnectionHasNoBlockToSendAgain) {
+  const Bytes request{0x01, 0x02};
+  peer.play(then(receiver_of_block(request.size(), 0x00), then(waiting_to_receive(), sender_of_frame(frame_of(DATA)))));
+  qx::send_block(request.data(), request.size());
+  qx::forget_last_block();
+  Bytes buffer(3);
+  EXPECT_EQ(qx::receive_block(buffer.data(), 3), 3u);
+  EXPECT_EQ(buffer, DATA);
+  EXPECT_EQ(std::count(peer.received.begin(), peer.received.end(), qx::SYNC_REPLY), 1) << "nothing was sent again";
 }
 
 TEST_F(ExchangeTest, ATimeoutInsideTheBlockPausesNineTicksWithTheClockHigh) {

@@ -143,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Cutoff{true, 8, 6, qx::LINK_BAD_BLOCK, "send: acknowledgement cut off"},
                       Cutoff{false, 0, 0, qx::LINK_NO_SYNC, "receive: 0x5A not followed"},
                       Cutoff{false, 0, 7, qx::LINK_NO_SYNC, "receive: 0x5A followed in part"},
+                      Cutoff{false, 1, 0, qx::LINK_PEER_RECEIVING, "receive: 0x5A followed, no answer begun"},
                       Cutoff{false, 1, 4, qx::LINK_NO_SYNC, "receive: 0xA5 cut off"},
                       Cutoff{false, 2, 1, qx::LINK_TIMEOUT, "receive: length low byte"},
                       Cutoff{false, 4, 0, qx::LINK_TIMEOUT, "receive: first data byte"},
@@ -161,23 +162,42 @@ TEST_F(LinkCallTest, AWrongSyncByteWhenSendingWaitsTwoAndNineTicksAndSendsNothin
   EXPECT_LE(waited, 11.0);
 }
 
-TEST_F(LinkCallTest, AWrongSyncReplyWhenReceivingBacksOff) {
+// After a block that went wrong once its sender had started, the PC stays
+// off the line until the sender's wait for its next edge has surely ended.
+// (These waited BACKOFF_TICKS, as long as that wait, before.)
+TEST_F(LinkCallTest, AWrongSyncReplyWhenReceivingWaitsUntilTheSenderGaveTheFrameUp) {
   peer.play({receives(), sends(0x00), receives()});
   Bytes buffer(3);
   EXPECT_EQ(qx::link_receive(buffer.data(), 3), qx::LINK_NO_SYNC);
-  EXPECT_EQ(sleep_lengths(clock), std::vector<std::int32_t>{9});
+  EXPECT_EQ(sleep_lengths(clock), std::vector<std::int32_t>{static_cast<std::int32_t>(qx::FRAME_GIVE_UP_TICKS)});
   EXPECT_EQ(peer.received, Bytes{0x5A});
 }
 
-TEST_F(LinkCallTest, ABadChecksumBacksOffAndSendsNoAcknowledgement) {
+TEST_F(LinkCallTest, ABadChecksumWaitsUntilTheSenderGaveTheBlockUpAndSendsNoAcknowledgement) {
   Bytes frame = frame_of(ONE_TWO_THREE);
   frame.back() ^= 0x01;
   peer.play(sender_of_frame(frame));
   Bytes buffer(3);
   EXPECT_EQ(qx::link_receive(buffer.data(), 3), qx::LINK_BAD_BLOCK);
-  EXPECT_EQ(sleep_lengths(clock), std::vector<std::int32_t>{9});
+  EXPECT_EQ(sleep_lengths(clock), std::vector<std::int32_t>{static_cast<std::int32_t>(qx::FRAME_GIVE_UP_TICKS)});
+  const double waited = clock.periods_since(peer.pc_edges.back().at);
+  EXPECT_GT(waited, static_cast<double>(qx::EDGE_TIMEOUT_TICKS)) << "longer than the sender waits for the acknowledgement";
   EXPECT_EQ(peer.received, Bytes{0x5A});
   EXPECT_EQ(buffer, ONE_TWO_THREE) << "the buffer keeps the bytes as they came";
+}
+
+// A 0x5A where the answer 0xA5 belongs: a peer that then keeps still waits
+// to receive as well; one that goes on sending had its 0xA5 spoilt.
+TEST_F(LinkCallTest, ASyncByteForAnAnswerTellsAWaitingPeerFromASpoiltSender) {
+  peer.play({receives(), sends(qx::SYNC_READY)});
+  Bytes buffer(3);
+  EXPECT_EQ(qx::link_receive(buffer.data(), 3), qx::LINK_PEER_RECEIVING);
+  EXPECT_TRUE(clock.sleeps.empty()) << "no give-up wait for a peer that is not sending";
+
+  peer.play({receives(), sends(qx::SYNC_READY), sends(0x03), sends(0x00)});
+  EXPECT_EQ(qx::link_receive(buffer.data(), 3), qx::LINK_NO_SYNC);
+  EXPECT_EQ(sleep_lengths(clock), (std::vector<std::int32_t>{2, static_cast<std::int32_t>(qx::FRAME_GIVE_UP_TICKS)}))
+      << "the turnaround before the second 0x5A, then the give-up wait";
 }
 
 TEST_F(LinkCallTest, APeerThatNeverAnswersEndsASendWithoutAnyEdge) {

@@ -29,6 +29,7 @@ enum class Outcome {
 };
 
 struct FaultCase {
+  std::uint64_t peer_offset;  // steps by which the handheld's ticks lead the PC's
   std::string kind;       // the simulator's fault: stall, wrong-byte, corrupt-byte
   std::string phase;      // sync, length, data, checksum, ack
   std::string direction;  // send: the simulator sends the block; receive: it receives it
@@ -60,7 +61,7 @@ std::string case_name(const FaultCase& c) {
   std::string name = c.kind + "_in_" + c.phase + (c.direction == "send" ? "_to_pc" : "_to_handheld") + "_during_" +
                      operation_name(c.operation);
   for (char& ch : name) ch = ch == '-' ? '_' : ch;
-  return name;
+  return name + "_ticks_offset_" + std::to_string(c.peer_offset);
 }
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << case_name(c); }
@@ -198,6 +199,7 @@ class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultMatrix, EndsAsExpected) {
   const FaultCase& c = GetParam();
   InProcess run;
+  run.clock.offset_peer_ticks(c.peer_offset);
   const Ended result = run_case(c, run);
   EXPECT_NE(run.simulator->errors().find("corvantix-sim: fault " + c.kind), std::string::npos)
       << "the fault did not fire: " << run.simulator->errors();
@@ -222,16 +224,24 @@ Outcome expected_outcome(const std::string& kind, const std::string& phase, cons
   return direction == "send" ? Outcome::comms_failure : Outcome::gave_up;
 }
 
+// The handheld's tick boundaries at, a quarter, half and three quarters of
+// a tick before the PC's: a wait of the same length ends first at one end in
+// some of these and at the other in the rest.
+constexpr std::uint64_t PEER_TICK_OFFSETS[] = {0, FakeClock::STEPS_PER_TICK / 4, FakeClock::STEPS_PER_TICK / 2,
+                                               3 * FakeClock::STEPS_PER_TICK / 4};
+
 std::vector<FaultCase> matrix() {
   std::vector<FaultCase> cases;
+  for (std::uint64_t offset : PEER_TICK_OFFSETS) {
   for (Operation operation : {Operation::send, Operation::fetch, Operation::server_store, Operation::server_fetch}) {
     for (const char* direction : {"send", "receive"}) {
       for (const char* phase : {"sync", "length", "data", "checksum", "ack"}) {
         for (const char* kind : {"stall", "wrong-byte", "corrupt-byte"}) {
-          cases.push_back({kind, phase, direction, operation, expected_outcome(kind, phase, direction)});
+          cases.push_back({offset, kind, phase, direction, operation, expected_outcome(kind, phase, direction)});
         }
       }
     }
+  }
   }
   return cases;
 }
