@@ -76,7 +76,9 @@ Expected expected_result(const Bytes& stream, std::size_t capacity, std::optiona
   };
   // A peer that sends no answer, or 0x5A and nothing behind it, waits to receive.
   if (silent_at(1)) return {qx::LINK_PEER_RECEIVING};
-  if (stream[0] == qx::SYNC_READY && silent_at(2)) return {qx::LINK_PEER_RECEIVING};
+  // A 0x5A that the peer stopped in the middle of is a sync byte cut off.
+  const bool first_whole = !(stop_at && *stop_at == 1);
+  if (stream[0] == qx::SYNC_READY && first_whole && silent_at(2)) return {qx::LINK_PEER_RECEIVING};
   // The bytes the peer sends whole.
   const std::size_t whole = stop_at ? std::min(stream.size(), *stop_at - 1) : stream.size();
   if (whole == 0 || stream[0] != qx::SYNC_REPLY) return {qx::LINK_NO_SYNC};
