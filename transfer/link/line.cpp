@@ -85,15 +85,23 @@ void delay_ticks(std::uint32_t n) {
 void line_send_byte(std::uint8_t value) {
   turn_around();
   last_byte_received = false;
-  for (int shift = 7; shift > 0; shift -= 2) {
-    const int first = (value >> shift) & 1;
-    put_lines(first, 1);
-    put_lines(first, 0);
-    await_peer_clock(0);
-    const int second = (value >> (shift - 1)) & 1;
-    put_lines(second, 0);
-    put_lines(second, 1);
-    await_peer_clock(1);
+  int followed = 0;
+  try {
+    for (int shift = 7; shift > 0; shift -= 2) {
+      const int first = (value >> shift) & 1;
+      put_lines(first, 1);
+      put_lines(first, 0);
+      await_peer_clock(0);
+      ++followed;
+      const int second = (value >> (shift - 1)) & 1;
+      put_lines(second, 0);
+      put_lines(second, 1);
+      await_peer_clock(1);
+      ++followed;
+    }
+  } catch (LineTimeout& timeout) {
+    timeout.edges_followed = followed;
+    throw;
   }
   byte_moved();
 }

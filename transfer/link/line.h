@@ -10,8 +10,11 @@ constexpr std::uint32_t TURNAROUND_TICKS = 2;
 constexpr std::uint32_t BACKOFF_TICKS = 9;
 
 // Thrown by the waits when the peer does not follow in time; link_call
-// catches it and classifies it by the step in progress.
-struct LineTimeout {};
+// catches it and classifies it by the step in progress. A byte the PC was
+// sending tells how many of its edges the peer had followed.
+struct LineTimeout {
+  int edges_followed = 0;
+};
 
 // The slowest pace of a handheld that works, in bytes a second. The link
 // moves tens of kilobytes a second; a handheld that still answers each edge

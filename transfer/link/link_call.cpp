@@ -50,10 +50,32 @@ int wrong_sync_reply(std::uint8_t reply) {
   return LINK_NO_SYNC;
 }
 
+// The PC's 0x5A cut off after the peer had followed some of its edges. A
+// peer that sends its own 0x5A at the same moment (it waits to receive too)
+// takes the PC's edges for its follows and the PC takes its edges for
+// follows, until one end looks too late and both time out together; were
+// both to try again at once, they would meet the same way for ever. So the
+// PC, its clock back at rest, listens for the peer's next byte instead: the
+// 0x5A of a peer that waits to receive, or nothing from one that is gone.
+int listen_after_meeting() {
+  put_lines(0, 1);
+  try {
+    const std::uint8_t opening = line_receive_byte();
+    return wrong_sync_reply(opening);
+  } catch (const LineTimeout&) {
+    return LINK_NO_SYNC;
+  }
+}
+
 int receive_operation(std::uint8_t* buffer, std::size_t capacity, std::size_t* received) {
   int if_cut_off = LINK_NO_SYNC;
   try {
-    line_send_byte(SYNC_READY);
+    try {
+      line_send_byte(SYNC_READY);
+    } catch (const LineTimeout& timeout) {
+      if (timeout.edges_followed > 0) return listen_after_meeting();
+      throw;
+    }
     // A peer that followed the whole 0x5A and does not begin its answer
     // within an edge timeout is not a sender: it waits to receive as well.
     if_cut_off = LINK_PEER_RECEIVING;

@@ -200,6 +200,18 @@ TEST_F(LinkCallTest, ASyncByteForAnAnswerTellsAWaitingPeerFromASpoiltSender) {
       << "the turnaround before the second 0x5A, then the give-up wait";
 }
 
+// A peer that waits to receive as well, its 0x5A and the PC's meeting: it
+// follows part of the PC's 0x5A, then opens with a 0x5A of its own after the
+// PC gave its own up. The PC listens for that instead of sending again at
+// once (which would meet it the same way again) and finds the peer waiting.
+TEST_F(LinkCallTest, APeerWhose0x5AMetThePcsIsHeardOutAndFoundWaitingToReceive) {
+  peer.play({{test_support::PeerStep::RECEIVE, 0, 2}, test_support::pauses(qx::EDGE_TIMEOUT_TICKS + 1),
+             sends(qx::SYNC_READY)});
+  Bytes buffer(3);
+  EXPECT_EQ(qx::link_receive(buffer.data(), 3), qx::LINK_PEER_RECEIVING);
+  EXPECT_EQ(peer.pc_lines() & 0x02, 0x02) << "the clock left high";
+}
+
 TEST_F(LinkCallTest, APeerThatNeverAnswersEndsASendWithoutAnyEdge) {
   EXPECT_EQ(qx::link_send(ONE_TWO_THREE.data(), 3), qx::LINK_NO_SYNC);
   EXPECT_TRUE(peer.pc_edges.empty());
