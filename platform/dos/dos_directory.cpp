@@ -35,8 +35,6 @@ bool is_root(const std::string& linux_dir) {
 
 constexpr std::uint64_t LARGEST_SIZE = 0xFFFFFFFFu;
 
-bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
-
 DosEntry named_entry(std::string dos_name, std::string linux_name) {
   DosEntry entry;
   entry.dos_name = std::move(dos_name);
@@ -125,7 +123,7 @@ std::string join_linux_path(const std::string& dir, std::string_view name) {
 void describe_entry(const std::string& linux_path, DosEntry& entry) {
   entry.attribute = 0;
   entry.size = 0;
-  if (!entry.linux_name.empty() && entry.linux_name[0] == '.' && !is_dot_entry(entry.linux_name)) {
+  if (is_hidden_name(entry.linux_name)) {
     entry.attribute |= ATTR_HIDDEN;
   }
   struct stat info {};

@@ -21,8 +21,6 @@ int fence_handle = -1;
 bool hidden_withheld = false;
 WithheldCheck withheld = nullptr;
 
-bool is_hidden_name(std::string_view name) { return name.starts_with('.') && name != "." && name != ".."; }
-
 // Where the names of the view start: the root, else the current folder.
 std::string names_start() {
   if (!fence.empty()) return fence;
@@ -147,6 +145,8 @@ void set_view_root(const std::string& root) {
 }
 
 const std::string& view_root() { return fence; }
+
+bool is_hidden_name(std::string_view name) { return name.starts_with('.') && name != "." && name != ".."; }
 
 void set_hidden_withheld(bool withheld_now) { hidden_withheld = withheld_now; }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 // A fence around the DOS view, for server mode: while a root is set, every
 // DOS path is resolved from that folder (a drive, a leading "\" and a
@@ -18,6 +19,9 @@ namespace dos {
 // root: a folder's canonical Linux path, or empty for no fence.
 void set_view_root(const std::string& root);
 const std::string& view_root();
+
+// A hidden entry's name: a dot-file or dot-folder, "." and ".." aside.
+bool is_hidden_name(std::string_view name);
 
 // While set (server mode), the view never opens, creates, lists or enters a
 // hidden entry (a Linux name starting with a dot), at any depth below where

@@ -57,9 +57,7 @@ bool climbs_above_start(std::string_view name) {
 // exists: such a name is refused as it is, never looked up.
 bool names_hidden_entry(std::string_view name) {
   const std::vector<std::string_view> parts = dos_components(name);
-  return std::any_of(parts.begin(), parts.end(), [](std::string_view part) {
-    return part.starts_with('.') && part != "." && part != "..";
-  });
+  return std::any_of(parts.begin(), parts.end(), dos::is_hidden_name);
 }
 
 // A name that a store may create: one that a DOS file system holds, an 8.3
